@@ -3738,13 +3738,17 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
     // The encoding text running to the record's end is held in: the records' own (UTF-16 or
     // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own (UTF-16
-    // or UTF-32 naming no byte order in the one its keys read it in).
-    const int32_t toEndEncoding =
+    // or UTF-32 naming no byte order in the one its keys read it in). Text naming ASCII or the
+    // locale's characters is of the task's characters, as such text at a fixed place is.
+    const int32_t heldToEnd =
         at == nullptr || at->subKind != kPositionalPart ? kEncodingDefaultAscii
         : vh_holds_records_encoding(task, at->positional.encoding)
             ? vh_records_text_encoding(task)
             : vh_field_text_encoding_settled(task, at->positional.encoding,
                                              at->positional.formatSettings);
+    const int32_t toEndEncoding = heldToEnd == kEncodingAscii || heldToEnd == kEncodingLocal
+                                      ? kEncodingDefaultAscii
+                                      : heldToEnd;
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
     // As the hierarchy dimension such a text may be null by the byte in front of it or when
     // empty (blanks and tabs of its encoding, or nothing; a null matches no leaf), or be

@@ -1599,10 +1599,17 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                     by_code_units("cp037"), None, None),
                    (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, by_characters,
                     None, "en_US.utf8"))
+    # As the hierarchy dimension only: text naming ASCII or the locale's characters as its
+    # encoding, which is of the task's characters (a leaf matched by its bytes).
+    dimension_only = (("", "ascii", "ascii", 1, True, " ENCODING ASCII", "", None, by_bytes,
+                       None),
+                      ("", "ascii", "ascii", 1, True, " ENCODING LOCALE", "", None, by_bytes,
+                       None))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
-                                                  itertools.product(cases[:1], beside_only)):
+                                                  itertools.product(cases[:1], beside_only),
+                                                  itertools.product(cases[1:], dimension_only)):
         fold = once_a_text(dimension_key if place == 11 else beside_key)
         expected = once(("to the end", what, fold),
                         lambda: expanded_reference(rows(fold), expansions, [{0, 1}, {0}, set()]))
