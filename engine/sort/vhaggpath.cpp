@@ -6,8 +6,8 @@
 namespace {
 
 const AggregationRoutines& routinesOf(const AggregationObject* object) {
-  if (object->routines == nullptr)
-    vh_raise_not_built("not built: aggregation without its routines");
+  // The aggregation table makes the only objects, each with its routines.
+  if (object->routines == nullptr) vhinterr("VHAGGPATH", 1);
   return *object->routines;
 }
 

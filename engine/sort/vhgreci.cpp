@@ -142,13 +142,18 @@ KeyAreaCopy* aloneCopy(KeyAreaCopy* copies, int32_t count, int32_t index) {
 // its copy in the key area, compared bytewise or by a routine of its own; or, for a value the
 // task computes without a null test of its own (a conversion of a nullable field), the state its
 // evaluation gives each record, kept with its copy (copy, the part's last; none when the value
-// is not copied). Anything else is not built.
+// is not copied). A text compared where it lies to the record's end names its own node (own),
+// which the part list no longer holds, and its routine, if any, is over the text's bytes.
+// Anything else is not built.
 void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyControl* control,
                    uint8_t pad, bool copied, KeyPart* part, KeyAreaCopy* copy = nullptr,
-                   int32_t index = -1) {
-  const KeyNode* node = control != nullptr ? control->parts[0] : nullptr;
-  for (int32_t seen = 0; node != nullptr; node = node->next) {
-    if (node->nullKind == 2 && seen++ == nullIndex) break;
+                   int32_t index = -1, const KeyNode* own = nullptr) {
+  const KeyNode* node = own;
+  if (node == nullptr) {
+    node = control != nullptr ? control->parts[0] : nullptr;
+    for (int32_t seen = 0; node != nullptr; node = node->next) {
+      if (node->nullKind == 2 && seen++ == nullIndex) break;
+    }
   }
   NullIndicationSpec spec{};
   if (node != nullptr) std::memcpy(&spec, node->nullIndication, sizeof spec);
@@ -172,7 +177,7 @@ void blankNullPart(const KeyCompareItem& item, int32_t nullIndex, const KeyContr
   }
   const bool bytes = part->kind == kKeyBytes || part->kind == kKeyBytesToEnd;
   const bool routine = (part->kind == kKeyRoutineFixed || part->kind == kKeyRoutineToEnd) &&
-                       (item.compareCode != kCmpVariableRoutine || copied);
+                       (item.compareCode != kCmpVariableRoutine || copied || own != nullptr);
   if (spec.kind != kNullIfBlank || (!bytes && !routine))
     vh_raise_not_built("not built: keys whose null state is kept in the key");
   auto* blank = static_cast<BlankNullPart*>(vhgtmef(sizeof(BlankNullPart)));
@@ -1134,7 +1139,9 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.nullIndicatorOffset = item.nullOffset + header->entryKeyLength;
       ++keys->nullablePartCount;
     } else if (item.nullKind != 0 && item.nullKind != 2) {
-      vh_raise_not_built("not built: keys whose null state is kept in the key");
+      // The key set-up marks a part null by an indicator in the record or by a null state per
+      // record; no task makes another kind.
+      vhinterr("VHGRECI", 2);
     }
     if (inRecord) {
       part.kind = item.compareCode == kCmpVariableBytes ? kKeyBytesToEnd : kKeyRoutineToEnd;
@@ -1158,9 +1165,10 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         part.routine = &compareWeighedToEnd;
         part.parameter = form;
       }
-      if (item.nullKind == 2) {
-        blankNullPart(item, blankNulls++, control, keys->padByte, false, &part);
-      }
+      // Null when blank: the null test, made the part's comparison, sees the text to the
+      // record's end (none when the record ends before it), blanks and tabs alike.
+      if (item.nullKind == 2)
+        blankNullPart(item, -1, control, keys->padByte, false, &part, nullptr, i, toEnd);
       continue;
     }
     if (copied && item.compareCode == kCmpVariableBytes) {

@@ -593,8 +593,8 @@ void relayFinishOutputs(void* owner) {
 
 void relayDeliver(void* owner, AggregationSlot* slot) {
   const AggregationHooks* h = static_cast<AggregationRelay*>(owner)->caller;
-  if (h->deliver == nullptr)
-    vh_raise_not_built("not built: aggregation without a delivery of its results");
+  // The aggregation table, the only caller with an aggregation, takes its results itself.
+  if (h->deliver == nullptr) vhinterr("VHPP1CTL", 368);
   h->deliver(h->owner, slot);
 }
 

@@ -201,8 +201,8 @@ void vhpp1_path_aggregated(AggregationControl* c, AggregationSlot* slot) {
 void vhpp1_give_back_aggregated(AggregationControl* c) {
   bool again = false;
   while (auto* slot = static_cast<AggregationSlot*>(vh_list_take_first(&c->givenBack))) {
-    if (c->hooks.deliver == nullptr)
-      vh_raise_not_built("not built: aggregation without a delivery of its results");
+    // The parallel control hands the cycle its own delivery, which passes the results on.
+    if (c->hooks.deliver == nullptr) vhinterr("VHPPAGG", 1);
     c->hooks.deliver(c->hooks.owner, slot);
     --c->areasOut;
     // A part that held records back runs its path step again.

@@ -1416,6 +1416,22 @@ int compareWhole(const AggregationPathState* h, const KeyPartDescriptor& part,
   return vh_hierarchy_whole_text_compare(part.form, xWeights.data(), m, yWeights.data(), n);
 }
 
+// The value of a part running to the record's end in a stored record r, and its length: the
+// text of the element standing for it where its slot in forms holds one, else the record's own.
+const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
+                                const unsigned char* forms, const unsigned char* r,
+                                int32_t* length) {
+  if (part.elementSlot != 0) {
+    const DelimitedValue v = slotOf(formIn(h, part, forms));
+    if (v.element != nullptr) {
+      *length = v.length;
+      return v.element;
+    }
+  }
+  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
+  return r + part.offset;
+}
+
 // Whether the part's value in data (a delimited one where forms' slot places it) is null: a
 // part null when empty holding blanks and tabs only (of its encoding), or nothing; a part null
 // by the byte in front of it where that byte is 0.
@@ -1427,6 +1443,9 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
   const unsigned char* at = data + part.offset;
   int32_t length = part.length;
   if (part.delimited != 0) at = delimitedText(formIn(h, part, forms), data, &length);
+  // Text running to the record's end: the element standing for it, or the record's own to its
+  // end (none when the record ends before it).
+  if (part.toEnd != 0) at = valueToEnd(h, part, forms, data, &length);
   if (part.nullWidth > 1 || part.nullBlank[0] != ' ') {
     // Characters of the field's encoding, each its blank or its tab.
     const auto w = static_cast<size_t>(part.nullWidth);
@@ -1444,31 +1463,18 @@ bool nullValueIn(const AggregationPathState* h, const KeyPartDescriptor& part,
 
 // Writes a null of a part at a fixed place into a record's data, as the summary writes a null
 // field: a bit field's bits as zeros, any other's bytes as blanks of its encoding.
-void writeNull(const KeyPartDescriptor& part, unsigned char* data) {
+// Text running to the record's end keeps its length, its bytes blanks.
+void writeNull(const AggregationPathState* h, const KeyPartDescriptor& part, unsigned char* data) {
   if (part.form != nullptr && part.form->kind == kHierarchyFormBits) {
     bitfield_clear(data + part.offset, part.form->bitOffset + 1, part.form->bitCount);
     return;
   }
-  for (int32_t i = 0; i < part.length; i += part.nullWidth) {
+  const int32_t length =
+      part.toEnd != 0 ? std::max(0, vh_stored_length(h->run, data) - part.offset) : part.length;
+  for (int32_t i = 0; i < length; i += part.nullWidth) {
     std::memcpy(data + part.offset + i, part.nullBlank,
-                static_cast<size_t>(std::min(part.nullWidth, part.length - i)));
+                static_cast<size_t>(std::min(part.nullWidth, length - i)));
   }
-}
-
-// The value of a part running to the record's end in a stored record r, and its length: the
-// text of the element standing for it where its slot in forms holds one, else the record's own.
-const unsigned char* valueToEnd(const AggregationPathState* h, const KeyPartDescriptor& part,
-                                const unsigned char* forms, const unsigned char* r,
-                                int32_t* length) {
-  if (part.elementSlot != 0) {
-    const DelimitedValue v = slotOf(formIn(h, part, forms));
-    if (v.element != nullptr) {
-      *length = v.length;
-      return v.element;
-    }
-  }
-  *length = std::max(0, vh_stored_length(h->run, r) - part.offset);
-  return r + part.offset;
 }
 
 // Compares one part of two records: a null value before every value and equal to a null; a
@@ -2049,7 +2055,7 @@ bool foldExpanded(AggregationPathState* h, unsigned char* r) {
       // as zeros.
       if (own.delimited == 0 && own.nullAt < 0 &&
           nullValueIn(h, own, h->recordForms.data(), r, false))
-        writeNull(own, expanded);
+        writeNull(h, own, expanded);
       if (d < 0) continue;
       const HierarchyValue* value = vh_hierarchy_replacement(processing->dimensions[d]);
       if (value == nullptr) continue;
@@ -3200,11 +3206,14 @@ void prepare(AggregationPathState* h, SortFileRun* fileRun, SortRunState* run,
                                               vh_aggregation_key_field(h->path, p),
                                               own->dataOffset, &part.keyOffset, &part.keyLength,
                                               &part.keySection);
-    if (part.keyOrder == nullptr)
-      vh_raise_not_built("not built: hierarchy paths beside a field that the run's keys "
-                         "compare otherwise than by a copy, a located value or a routine over "
-                         "the value's own bytes (a derived value kept as weights filled with "
-                         "the pad byte's, or handed to a caller's routine filled)");
+    // The run's keys are the path's dimensions, each a part of its own or joined with its
+    // neighbours as copies or bytes where they lie: a value the task derives is copied into the
+    // key area, kept in the variable section (as it stands, as weights, filled with the pad
+    // byte or its weights) or located where the record holds it, and text running to the
+    // record's end is compared where it lies or as a copy; vh_aggregation_copied_key reads each.
+    // Only a join side's keys hand a value to a caller's routine filled to a partner's length or
+    // weigh it filled so: no aggregate task comes here.
+    if (part.keyOrder == nullptr) vhinterr("VHAGGHASH", 15);
     if (part.keySection == 3 &&
         part.keyOrder->keys->parts[0].routine == &vh_compare_caller_sequence) {
       // A caller's routine over text to the record's end, which it reads without the values'
@@ -3523,6 +3532,13 @@ void setDelimitedNull(const TaskDefinition* task, const PositionPart& at, int32_
   setNullBlanks(task, at, part, true);
 }
 
+// Makes a hierarchy dimension running to the record's end null when empty: blanks and tabs of
+// its encoding, or nothing, a null written as blanks of its length.
+void setToEndNull(const TaskDefinition* task, const PositionPart& at, KeyPartDescriptor* part) {
+  part->nullIfEmpty = 1;
+  setNullBlanks(task, at, part);
+}
+
 }  // namespace
 
 AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath* path,
@@ -3722,17 +3738,21 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     const bool nullByte = fixedNull == kNullBytePrefixField && at->positional.startPosition >= 2;
     // The encoding text running to the record's end is held in: the records' own (UTF-16 or
     // UTF-32 of a byte order, an EBCDIC code page) for text naming none, else its own (UTF-16
-    // or UTF-32 naming no byte order in the one its keys read it in).
-    const int32_t toEndEncoding =
+    // or UTF-32 naming no byte order in the one its keys read it in). Text naming ASCII or the
+    // locale's characters is of the task's characters, as such text at a fixed place is.
+    const int32_t heldToEnd =
         at == nullptr || at->subKind != kPositionalPart ? kEncodingDefaultAscii
         : vh_holds_records_encoding(task, at->positional.encoding)
             ? vh_records_text_encoding(task)
             : vh_field_text_encoding_settled(task, at->positional.encoding,
                                              at->positional.formatSettings);
+    const int32_t toEndEncoding = heldToEnd == kEncodingAscii || heldToEnd == kEncodingLocal
+                                      ? kEncodingDefaultAscii
+                                      : heldToEnd;
     const UnicodeBlank toEndUnicode = unicodeBlankOf(toEndEncoding);
-    // As the hierarchy dimension such a text may be null by the byte in front of it (a null
-    // matches no leaf), or be nullable by the task's setting that the task's /NULLIF classes do
-    // not take (never null).
+    // As the hierarchy dimension such a text may be null by the byte in front of it or when
+    // empty (blanks and tabs of its encoding, or nothing; a null matches no leaf), or be
+    // nullable by the task's setting that the task's /NULLIF classes do not take (never null).
     const int32_t toEndNull =
         hierarchy != nullptr && dimensionOfPart[i] >= 0 && f != nullptr &&
                 f->layout.nullIndication > 1
@@ -3741,10 +3761,12 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
     const bool toEndNullByte = toEndNull == kNullBytePrefixField && at != nullptr &&
                                at->subKind == kPositionalPart &&
                                at->positional.startPosition >= 2;
+    const bool toEndNullIfEmpty = toEndNull == kNullIfEmptyField;
     const bool toEndText = hierarchy != nullptr && at != nullptr &&
                            at->subKind == kPositionalPart && at->positional.length <= 0 &&
                            at->positional.startPosition >= 1 &&
-                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte) &&
+                           (f->layout.nullIndication <= 1 || toEndNull == 0 || toEndNullByte ||
+                            toEndNullIfEmpty) &&
                            at->positional.dataType == kCharacterType &&
                            vh_field_shares_summed_bytes(task, f) == 0;
     if (toEndText && at->positional.collatingSequence == nullptr &&
@@ -3760,6 +3782,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       if (toEndEncoding != kEncodingDefaultAscii) {
         part.converted = 1;
         part.textEncoding = toEndEncoding;
@@ -3785,6 +3808,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = dimensionOfPart[i] >= 0 ? 1 : 0;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       part.form = toEndCollated;
       descriptors.push_back(part);
       continue;
@@ -3800,6 +3824,7 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.toEnd = 1;
       part.elementSlot = 1;
       part.nullByte = toEndNullByte ? 1 : 0;
+      if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       part.routine = toEndCollated;
       descriptors.push_back(part);
       continue;

@@ -405,6 +405,20 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
     vh_key_part_own_area(&context->keys->parts[0]);
     return context;
   }
+  if (copy != nullptr && place.joined == 0 && copy->variable == 1 && copy->weights != nullptr &&
+      copy->filled != 0 && copy->caller == nullptr && own.kind == kKeyRoutine32 &&
+      own.routine != nullptr) {
+    // A value kept as the weights of a sequence's table in the variable section and compared as
+    // weights filled with the pad byte's (text running to the record's end collated so whose
+    // bytes a summary rewrites): compared by the part's routine over the weights its slot
+    // locates, through a copy of the part with a work area of its own.
+    *section = 3;
+    *offset = own.offset;
+    *length = 0;
+    KeyCompareContext* context = onePartContext(run, place);
+    vh_key_part_own_area(&context->keys->parts[0]);
+    return context;
+  }
   if (copy == nullptr && place.joined == 0 && own.kind == kKeyBytesToEnd) {
     // A value the run compares by its bytes where the record holds it up to its end, the
     // shorter one's missing tail as pad bytes (text of UTF-16, UTF-32 or an EBCDIC code page
@@ -416,9 +430,8 @@ KeyCompareContext* vh_aggregation_copied_key(const KeyCompareContext* run,
   }
   // A value of the variable section is taken kept as it stands or as its weights: a sequence's
   // table's or transform's weight strings, or the locale's, which the run compares byte by byte
-  // (vh_plan_key_area). Weights compared filled with the pad byte's are a join key's only, and
-  // so is a value handed to a caller's routine filled (its part's routine is not the bytes'
-  // order the table hashes by).
+  // (vh_plan_key_area). A value handed to a caller's routine filled is a join key's only (its
+  // part's routine is not the bytes' order the table hashes by).
   if (copy == nullptr ||
       (copy->variable != 0 && copy->variable != 1 && copy->variable != kKeyAreaVariableWeighed) ||
       (copy->variable == 1 && copy->weights != nullptr && copy->filled != 0) ||

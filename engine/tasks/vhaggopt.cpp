@@ -16,6 +16,7 @@
 #include "engine/definitions/ValueAttributes.h"
 #include "engine/definitions/vhchkfl.h"
 #include "engine/definitions/vhckmsg.h"
+#include "engine/definitions/vhkyinf.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/definitions/vhvalchk.h"
 #include "engine/fields/FieldResolution.h"
@@ -48,7 +49,9 @@ constexpr int kMsgUnsupportedOption = 269;        // PQLUN
 
 constexpr int32_t kCallerRecords = 4;
 constexpr uint32_t kFixedRecords = 1;
+constexpr int32_t kPlacedPositionKind = 1;
 constexpr int32_t kDelimitedPart = 2;
+constexpr int32_t kCharacterDataType = 0;
 constexpr int32_t kNamedSource = 2;     // sources or targets the calling program serves
 constexpr int32_t kTypeDatetime = 15;
 constexpr int32_t kTypeSort = 1;
@@ -96,6 +99,18 @@ bool delimitedInFixedRecords(const FieldDefinition* field, const TaskDefinition*
     if (input == task->inputList.tail) break;
   }
   return false;
+}
+
+// Text running to the record's end whose bytes a summed field shares: the expansion writes an
+// element above the leaves over the text from its place to the record's end, where the fold
+// writes the group's total too; the record has no place for both (a shorter element leaves the
+// total's place outside the record).
+bool textToEndHoldingSummedField(const FieldDefinition* field, const TaskDefinition* task) {
+  if (field->kind != 2 || field->layout.positionPart == nullptr) return false;
+  const PositionPart* at = field->layout.positionPart;
+  return at->subKind == kPlacedPositionKind && at->positional.length <= 0 &&
+         at->positional.startPosition >= 1 && at->positional.dataType == kCharacterDataType &&
+         vh_field_shares_summed_bytes(task, field) != 0;
 }
 
 }  // namespace
@@ -189,7 +204,8 @@ int vh_aggregation_check_group(AggregationGroup* group, FieldResolutionContext* 
       valid = false;
       continue;
     }
-    if (d->hierarchies != nullptr && delimitedInFixedRecords(d->field, context->task)) {
+    if (d->hierarchies != nullptr && (delimitedInFixedRecords(d->field, context->task) ||
+                                      textToEndHoldingSummedField(d->field, context->task))) {
       vhck_report(kMsgUnsupportedOption, 32, &d->fieldLocation);
       valid = false;
       continue;

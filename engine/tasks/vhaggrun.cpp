@@ -242,18 +242,16 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     // dimension only the run's keys compare: text at a fixed place running to the record's end
     // other than text compared by its bytes (of one byte a character, UTF-8, UTF-16 or UTF-32,
     // or an EBCDIC code page), text of the task's characters collated by a sequence or the
-    // locale, or text collated by a caller's routine; nor for such a hierarchy dimension null
-    // when empty (which the run's keys do not take either) or whose bytes a summed field shares,
-    // or a delimited field that may be null other than text, a number or a date/time null when
-    // empty (the language takes no other null of a delimited field). A hierarchy dimension the
-    // task derives is refused with the task's options.
+    // locale, or text collated by a caller's routine (that is, such text collated by a sequence
+    // or the locale in records of UTF-16, UTF-32 or an EBCDIC code page); nor for a delimited
+    // field that may be null other than text, a number or a date/time null when empty (the
+    // language takes no other null of a delimited field). A hierarchy dimension the task
+    // derives, and one running to the record's end whose bytes a summed field shares, are
+    // refused with the task's options.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a hierarchy dimension running to the "
-                         "record's end other than text compared by its bytes (of one byte a "
-                         "character, UTF-8, UTF-16 or UTF-32, or an EBCDIC code page), text of "
-                         "the task's characters collated by a sequence or the locale, or text "
-                         "collated by a caller's routine, or one null when empty or holding a "
-                         "summed field");
+                         "record's end collated by a sequence or the locale in records of "
+                         "UTF-16, UTF-32 or an EBCDIC code page");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.

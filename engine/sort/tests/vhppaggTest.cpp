@@ -253,7 +253,7 @@ TEST_F(AggregationCycle, AnObjectWithoutPartsGivesEveryLoadBackAndFinishes) {
   vh_aggregation_control_end(&control_);
 }
 
-TEST_F(AggregationCycle, AnObjectWithoutItsPathsStopsWithMessage1402) {
+TEST_F(AggregationCycle, AnObjectWithoutItsRoutinesIsAnInternalError) {
   setenv("VARNHOLT_MAXIMUM_CPU_PROCESSES", "0", 1);
   vhppctl_init();
   object_.object.routines = nullptr;
@@ -262,8 +262,8 @@ TEST_F(AggregationCycle, AnObjectWithoutItsPathsStopsWithMessage1402) {
   vh_aggregation_control_init(&control_, &object_.object, nullptr,
                               AggregationHooks{recycle, finishOutputs, deliver, &around_});
   vhpp1_area_filled(&control_, &loads_[0]);
-  EXPECT_EQ(raisedBy([&] { vh_run_aggregation_cycle(&control_); }), 1402);
-  EXPECT_EQ(recordinstance_get_current(), nullptr);
+  // No task makes an object without the routines of its paths.
+  EXPECT_DEATH(vh_run_aggregation_cycle(&control_), "VHAGGPATH");
   vh_aggregation_control_end(&control_);
 }
 

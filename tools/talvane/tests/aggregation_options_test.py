@@ -68,6 +68,17 @@ def main():
         ("a delimited hierarchy dimension in fixed records",
          "/FIELDS e 1: CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'A1'\n"
          "/DIMENSIONSET S CUBE (e HIERARCHY H) /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"]),
+        # A hierarchy dimension running to the record's end over the total's bytes: an element
+        # above the leaves would be written where the total is (an element shorter than the
+        # text leaves the total's place outside the record), with labels or without.
+        *((f"a hierarchy dimension to the record's end over the total, {what}",
+           "/FIELDS t 5 CHARACTER /HIERARCHY H PARENT 'X' OFFSPRING 'C1'\n"
+           f"/DIMENSIONSET S {dimensions} /GROUPBY S /SUMMARIZE TOTAL amt\n", ["PQLUN"])
+          for what, dimensions in (
+              ("in a ROLLUP", "ROLLUP (a, t HIERARCHY H) ALLVALUELABELS a '**' t '**' "
+                              "ORPHANVALUES H INCLUDE NOWARN"),
+              ("in a SUBCUBE without orphans", "SUBCUBE G (t HIERARCHY H) "
+                                                "ORPHANVALUES H OMIT NOWARN"))),
         # A derived field has no place in the records for the label of the sets that drop it
         # (its SUBCUBE without labels runs).
         ("a derived dimension of a CUBE", "/DERIVEDFIELD y a\n"

@@ -1599,10 +1599,17 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                     by_code_units("cp037"), None, None),
                    (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, by_characters,
                     None, "en_US.utf8"))
+    # As the hierarchy dimension only: text naming ASCII or the locale's characters as its
+    # encoding, which is of the task's characters (a leaf matched by its bytes).
+    dimension_only = (("", "ascii", "ascii", 1, True, " ENCODING ASCII", "", None, by_bytes,
+                       None),
+                      ("", "ascii", "ascii", 1, True, " ENCODING LOCALE", "", None, by_bytes,
+                       None))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
-                                                  itertools.product(cases[:1], beside_only)):
+                                                  itertools.product(cases[:1], beside_only),
+                                                  itertools.product(cases[1:], dimension_only)):
         fold = once_a_text(dimension_key if place == 11 else beside_key)
         expected = once(("to the end", what, fold),
                         lambda: expanded_reference(rows(fold), expansions, [{0, 1}, {0}, set()]))
@@ -1767,46 +1774,141 @@ def nullable_hierarchy_dimension_to_the_record_end(work):
         check_groups(case, got, expected, out)
 
 
+def blank_text_to_the_record_end(work):
+    """Text running to the record's end null when empty (NULLIFEMPTY: nothing, or blanks and
+    tabs of the records' encoding only) in a ROLLUP with labels '**', in a table that holds its
+    groups and in one that spills, against a GROUP BY, in lines of one byte a character, of
+    UTF-16LE and of the code page CP37USA (made and read with python3's codecs): as the
+    hierarchy dimension a city matches its leaf whatever blanks follow it and is expanded to its
+    region and country, a null matches no leaf and is folded with the other orphans through the
+    orphan element; beside a hierarchy dimension and as a dimension without hierarchies every
+    null is one group, values equal but for the blanks behind them one group ("a\t" not among
+    them)."""
+    rng = random.Random(5521)
+    nulls = ["", " ", "\t", " \t", "\t  "]
+    cities = [c + " " * n for c in sorted(REGION) for n in range(3)] + \
+        ["ZZ", "c1", "C1x", " C1", "C1\t"] + nulls * 3
+    texts = ["%d" % n for n in range(3000)] + ["a", "a ", "a  ", "a\t", "bb", "bb  ", " x"] * 200 + \
+        nulls * 400
+    dims = ["C1", "C3", "C4", "ZZ"]
+    elements = set(REGION) | set(REGION.values()) | set(COUNTRY.values()) | {LABEL}
+
+    def leaf(city):
+        return city.rstrip(" ") if city.rstrip(" ") in REGION else "?"
+
+    def text_key(t):
+        return None if not t.strip(" \t") else t.rstrip(" ")
+
+    def shown_text(t):
+        return LABEL if t == LABEL else text_key(t)
+
+    def shown_city(c):
+        return c.rstrip(" ") if c.rstrip(" ") in elements else "?"
+    # (what, the records' (amount, first, second) rows, the fields given the width of a
+    # character, the dimensions and their options, the expansions, the reference's key of a row's
+    # first and second values, the output's of a line's characters after the amount, the
+    # encodings it runs in; first the text to the record's end)
+    hierarchy = [(rng.randrange(100), "%04d" % rng.randrange(3000), rng.choice(cities))
+                 for _ in range(60000)]
+    beside = [(rng.randrange(100), rng.choice(dims), rng.choice(texts)) for _ in range(60000)]
+    cases = (("as the hierarchy dimension", hierarchy,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, b CHARACTER {4 * w}, "
+                        "a CHARACTER NULLIFEMPTY }\n" + GEO,
+              "a HIERARCHY GEO OMIT ROOT, b", "a", "b", "ORPHANVALUES GEO INCLUDE NOWARN",
+              {0: lambda v: geo_levels(v, "OMIT ROOT") if v != "?" else ["?"]},
+              lambda first, second: (leaf(second), first),
+              lambda rest: (shown_city(rest[4:]), rest[:4].rstrip(" ")),
+              ("ascii", "utf-16-le", "cp037")),
+             ("beside a hierarchy dimension", beside,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, a CHARACTER {2 * w}, "
+                        "t CHARACTER NULLIFEMPTY }\n" + GEO,
+              "a HIERARCHY GEO OMIT ROOT, t", "a", "t", "ORPHANVALUES GEO INCLUDE NOWARN",
+              {0: lambda v: geo_levels(v, "OMIT ROOT")},
+              lambda first, second: (first, text_key(second)),
+              lambda rest: (rest[:2], shown_text(rest[2:])), ("ascii", "utf-16-le")),
+             ("without hierarchies", beside,
+              lambda w: f"/RECORDLAYOUT r {{ amt EN {7 * w}, a CHARACTER {2 * w}, "
+                        "t CHARACTER NULLIFEMPTY }\n",
+              "a, t", "a", "t", "", {}, lambda first, second: (first, text_key(second)),
+              lambda rest: (rest[:2], shown_text(rest[2:])), ("ascii", "utf-16-le")))
+    names = {"ascii": "", "utf-16-le": " ENCODING UTF-16LE", "cp037": " ENCODING CP37USA"}
+    for (what, rows, fields, dimensions, first, second, options, expansions, keyed, shown,
+         codecs) in cases:
+        if MODE and expansions:
+            continue  # a path expanding hierarchies is folded in its table on every road
+        expected = expanded_reference([(keyed(x, y), amt) for amt, x, y in rows], expansions,
+                                      [{0, 1}, {0}, set()])
+        for codec in codecs:
+            w = len(" ".encode(codec))
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write("".join(f"{amt:07d}{x}{y}\n" for amt, x, y in rows).encode(codec))
+            for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                case = f"text to the record's end null when empty {what}, {codec}, {held}"
+                status, ids, out = run(work, f"/INFILE in.txt STREAM LF{names[codec]}\n" +
+                                       fields(w) + memory +
+                                       f"/DIMENSIONSET S ROLLUP ({dimensions}) ALLVALUELABELS "
+                                       f"{first} '{LABEL}' {second} '{LABEL}' {options}\n"
+                                       "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                       f"/OUTFILE out.txt OVERWRITE STREAM LF{names[codec]}\n")
+                if status != 0 or ids:
+                    fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    lines = f.read().decode(codec).split("\n")[:-1]
+                got = collections.Counter(shown(line[7:]) + (int(line[:7]),) for line in lines)
+                check_groups(case, got, expected, out)
+
+
 def text_to_the_record_end_over_the_total(work):
     """Text running to the record's end that holds the summed field (TOTAL amt inside it) beside
     a hierarchy dimension in a ROLLUP with labels '**', in a table that holds its groups and in
     one that spills, against a GROUP BY over the text as read: values equal but for the blanks
     behind them are one group, written with the group's total over its first bytes and the rest
     of its first record's text; where the text is dropped its label replaces it, total and all,
-    as in a path without hierarchies."""
+    as in a path without hierarchies. So for such text collated by a sequence that folds case
+    (its table weighing each byte, the blanks a shorter value lacks too): "a" and "A " are one
+    group."""
     if MODE:
         return  # a path expanding hierarchies is folded in its table on every road
     rng = random.Random(5497)
     cities = sorted(REGION) + ["ZZ"]
-    tails = ["", "a", "a ", "a  ", "bb", "bb  ", " x"] + ["%d" % n for n in range(30)]
+    tails = ["", "a", "a ", "a  ", "A", "A ", "bb", "bb  ", "Bb", " x", " X"] + \
+        ["%d" % n for n in range(30)]
     rows = [(rng.choice(cities), rng.randrange(1, 100), rng.choice(tails)) for _ in range(60000)]
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(f"{a}{amt:07d}{tail}\n" for a, amt, tail in rows))
-    totals = collections.Counter()
-    for kept in ({0, 1}, {0}, set()):
-        for a, amt, tail in rows:
-            for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
-                totals[(element, (amt, tail.rstrip(" ")) if 1 in kept else LABEL)] += amt
-    # A group of the text shows its total and the rest of its text; a dropped text its label.
-    expected = collections.Counter(
-        (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
-    for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-        case = f"text to the record's end over the total beside a hierarchy dimension, {held}"
-        status, ids, out = run(work, "/INFILE in.txt STREAM LF\n/FIELDS a 1 CHARACTER 2, "
-                               "amt 3 EN 7, t 3 CHARACTER\n" + GEO + memory +
-                               "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
-                               f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
-                               "ORPHANVALUES GEO INCLUDE NOWARN\n"
-                               "/GROUPBY S /SUMMARIZE TOTAL amt\n"
-                               "/OUTFILE out.txt OVERWRITE STREAM LF\n")
-        if status != 0 or ids:
-            fail(case, f"status {status}, {ids}\n{out[-2000:]}")
-            continue
-        with open(os.path.join(work, "out.txt")) as f:
-            got = collections.Counter(
-                (line[0:2], LABEL if line[2:] == LABEL else
-                 (line[9:].rstrip(" "), int(line[2:9]))) for line in f.read().splitlines())
-        check_groups(case, got, expected, out)
+    # (what, a prelude, the text's attribute, the text's comparison key)
+    for what, prelude, attribute, fold in (
+            ("", "", "", lambda t: t.rstrip(" ")),
+            (", collated by a sequence that folds case", "/COLLATINGSEQUENCE f ASCII FOLDED\n",
+             " f", lambda t: t.upper().rstrip(" "))):
+        totals = collections.Counter()
+        for kept in ({0, 1}, {0}, set()):
+            for a, amt, tail in rows:
+                for element in geo_levels(a, "OMIT ROOT") if 0 in kept else [LABEL]:
+                    totals[(element, (amt, fold(tail)) if 1 in kept else LABEL)] += amt
+        # A group of the text shows its total and the rest of its text; a dropped text its label.
+        expected = collections.Counter(
+            (a, (t[1], total) if t != LABEL else LABEL) for (a, t), total in totals.items())
+        for held, memory in (("held", ""), ("spilled", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            case = (f"text to the record's end over the total beside a hierarchy dimension{what}, "
+                    f"{held}")
+            status, ids, out = run(work, "/INFILE in.txt STREAM LF\n" + prelude +
+                                   "/FIELDS a 1 CHARACTER 2, "
+                                   f"amt 3 EN 7, t 3 CHARACTER{attribute}\n" + GEO + memory +
+                                   "/DIMENSIONSET S ROLLUP (a HIERARCHY GEO OMIT ROOT, t) "
+                                   f"ALLVALUELABELS a '{LABEL}' t '{LABEL}' "
+                                   "ORPHANVALUES GEO INCLUDE NOWARN\n"
+                                   "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                   "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            if status != 0 or ids:
+                fail(case, f"status {status}, {ids}\n{out[-2000:]}")
+                continue
+            with open(os.path.join(work, "out.txt")) as f:
+                got = collections.Counter(
+                    (line[0:2], LABEL if line[2:] == LABEL else
+                     (fold(line[9:]), int(line[2:9]))) for line in f.read().splitlines())
+            check_groups(case, got, expected, out)
 
 
 # Numbers under hundreds under one root; 0 and the negative numbers are no leaf.
@@ -5900,6 +6002,7 @@ def main():
               nullable_dimensions_sharing_a_summed_field, derived_beside_hierarchy_dimensions,
               hierarchy_beside_a_field_to_the_record_end, nullable_text_to_the_record_end,
               nullable_hierarchy_dimension_to_the_record_end,
+              blank_text_to_the_record_end,
               text_to_the_record_end_over_the_total,
               paths_over_a_pipe,
               short_lines_over_a_pipe,

@@ -2977,7 +2977,7 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
 def blank_delimited_keys_pair_as_nulls(work):
     """Keys over delimited fields null when blank (NULLIFEMPTY), plain, collated by the en_US.utf8
     locale or by a folded sequence that ignores '-', read bare or with ENCLOSEDBY '"' (blank
-    values enclosed too): an empty value and one of spaces and tabs are both null, the nulls of
+    values enclosed too), and plain ones running to the record's end: an empty value and one of spaces and tabs are both null, the nulls of
     both sides pair with each other and come first, as the sides' sort orders them; other values
     pair as python3 compares them (blank-padded; locale.strxfrm; the sequence's weights). Sides
     given in that order or sorted by the run, the merge join in that order; the hash join runs
@@ -3008,23 +3008,31 @@ def blank_delimited_keys_pair_as_nulls(work):
             expected, _ = outer_join_by_value(sides["left"], sides["right"], key)
             expected = [line.strip(" ") for line in expected]
             key_of = {p: key(v) for records in sides.values() for v, p in records}
-            for enclosing in ("", " ENCLOSEDBY '\"'"):
-                for given_sorted in (True, False):
+            # Delimited, bare or enclosed; and, not collated, running to the record's end behind
+            # the payload, sorted by the run.
+            for enclosing in ("", " ENCLOSEDBY '\"'") + (() if own else (None,)):
+                for given_sorted in (True, False) if enclosing is not None else (False,):
                     for side, records in sides.items():
                         ordered = sorted(records, key=lambda r: key(r[0])) \
                             if given_sorted else records
-                        lines = ['"%s",%s' % r if enclosing and int(r[1][1:]) % 3 == 0
+                        lines = [r[1] + r[0] if enclosing is None else
+                                 '"%s",%s' % r if enclosing and int(r[1][1:]) % 3 == 0
                                  else "%s,%s" % r for r in ordered]
                         write(os.path.join(work, side + ".txt"), lines)
                     joinkeys = "/JOINKEYS SORTED " if given_sorted else "/JOINKEYS "
-                    task = (f"{statement}/INFILE left.txt STREAM LF FIELDSEPARATOR ','{enclosing}\n"
-                            f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER{own} NULLIFEMPTY, lp }}\n"
-                            f"{joinkeys}lk\n"
-                            f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','{enclosing}\n"
-                            f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{own} NULLIFEMPTY, rp }}\n"
-                            f"{joinkeys}rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    if enclosing is None:
+                        inputs = [("/INFILE %s.txt STREAM LF\n/RECORDLAYOUT %sr { %sp 6, "
+                                   "%sk CHARACTER NULLIFEMPTY }\n" % (s, s[0], s[0], s[0]))
+                                  for s in ("left", "right")]
+                    else:
+                        inputs = [(f"/INFILE {s}.txt STREAM LF FIELDSEPARATOR ','{enclosing}\n"
+                                   f"/DELIMITEDRECORDLAYOUT {s[0]}r {{ {s[0]}k CHARACTER{own} "
+                                   f"NULLIFEMPTY, {s[0]}p }}\n") for s in ("left", "right")]
+                    task = (f"{statement}{inputs[0]}{joinkeys}lk\n{inputs[1]}{joinkeys}rk\n"
+                            "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                             "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-                    case = (f"keys null when blank: {name}{', enclosed' if enclosing else ''}, "
+                    form = {"": "", None: ", to the record's end"}.get(enclosing, ", enclosed")
+                    case = (f"keys null when blank: {name}{form}, "
                             f"{'sorted' if given_sorted else 'to sort'}")
                     out = os.path.join(work, "out.txt")
                     for method in methods_for(given_sorted):
@@ -3036,7 +3044,8 @@ def blank_delimited_keys_pair_as_nulls(work):
                         if status != 0 or (hashed and own == "" and "(HSJ" in err):
                             fail(named, f"status {status}: {err}")
                             continue
-                        got = read(out).decode().splitlines()
+                        # A side without its record is blank where its payload has a place.
+                        got = [g.strip(" ") for g in read(out).decode().splitlines()]
                         if sorted(got) != sorted(expected):
                             fail(named, f"{len(got)} records, {len(expected)} expected; "
                                         "not python3's pairs")

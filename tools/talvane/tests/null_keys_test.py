@@ -189,6 +189,86 @@ def blank_nulls(work):
               b"".join(expected), err)
 
 
+TO_END_VALUES = ["", " ", "\t", " \t ", "   ", "a", "a ", "a  ", "a\t", "ab", "b", "Ab", " a",
+                 "zz z", "1", "10"]
+
+
+def blank_nulls_to_the_record_end(work):
+    """A key running to the record's end, null when blank (empty, or spaces and tabs only: the
+    records' own), sorted both ways, as a derived copy, after and before a one-byte key null
+    when blank, and summarised: lines of one byte a character, of UTF-16LE and of the code page CP37USA (made
+    with python3's codecs), and fixed records. Nulls come first ascending and last descending
+    in input order; values compare by their bytes, a shorter one filled with the key pad byte
+    (an ASCII blank, also beside EBCDIC text) or in UTF-16 with the records' blank (so in ASCII
+    "a" and "a " are equal and "a<tab>" comes before "a")."""
+    rng = random.Random(61)
+    rows = [(rng.randrange(10), rng.choice(" x"), rng.choice(TO_END_VALUES)) for _ in range(6000)]
+    # (what, the files' form, python3's codec, the length of a fixed record or none)
+    forms = (("lines", "STREAM LF", "ascii", None),
+             ("UTF-16LE lines", "STREAM LF ENCODING UTF-16LE", "utf-16-le", None),
+             ("CP37USA lines", "STREAM LF ENCODING CP37USA", "cp037", None),
+             ("fixed records", "FIXED 14", "ascii", 14))
+    for what, form, codec, fixed in forms:
+        width = len(" ".encode(codec))
+        blank = " ".encode(codec)
+        layout = (f"/RECORDLAYOUT r {{ amt {4 * width} EN, s {width} NULLIFEMPTY, seq {5 * width}, "
+                  "k CHARACTER NULLIFEMPTY }\n")
+
+        def line(i, row):
+            amt, s, k = row
+            text = f"{amt:4d}{s}{i:05d}" + (k.ljust(4) if fixed else k)
+            return text.encode(codec) + (b"" if fixed else "\n".encode(codec))
+        recs = [line(i, row) for i, row in enumerate(rows)]
+        write(work, "e.dat", recs)
+        rec_of = dict(zip(map(id, rows), recs))
+
+        def k_key(row):
+            k = row[2]
+            if not k.strip(" \t"):
+                return (False, b"")
+            # The key pad byte (a blank of one byte, in EBCDIC records too) or the records'
+            # blank of two bytes.
+            return (True, k.encode(codec).ljust(8, b" ") if width == 1 else
+                    k.encode(codec) + blank * (8 - len(k)))
+
+        def s_key(row):
+            return (False, b"") if row[1] == " " else (True, row[1].encode(codec))
+        cases = (("ascending", "/KEYS k\n", k_key, False),
+                 ("descending", "/KEYS k DESCENDING\n", k_key, True),
+                 ("a derived copy", "/DERIVEDFIELD y k\n/KEYS y\n", k_key, False),
+                 ("before a key null when blank", "/KEYS k, s\n",
+                  lambda r: (k_key(r), s_key(r)), False),
+                 ("after a key null when blank", "/KEYS s, k\n",
+                  lambda r: (s_key(r), k_key(r)), False))
+        for name, keys, order, reverse in cases:
+            if reverse:
+                # Values descending, then the nulls in input order.
+                nulls = [r for r in rows if not order(r)[0]]
+                ordered = sorted((r for r in rows if order(r)[0]), key=order, reverse=True) + nulls
+            else:
+                ordered = sorted(rows, key=order)
+            expected = b"".join(rec_of[id(r)] for r in ordered)
+            for memory_name, memory in MEMORY:
+                task = (f"{memory}{layout}/INFILE e.dat {form}\n{keys}"
+                        f"/OUTFILE out.dat {form} OVERWRITE\n")
+                status, got, err = run(work, task)
+                check(f"key to the record's end null when blank, {what}, {name}, {memory_name}",
+                      got if status == 0 else b"", expected, err)
+        groups = {}
+        for r in rows:
+            groups.setdefault(k_key(r), []).append(r)
+        expected = b"".join(
+            line(int(rec_of[id(members[0])][4 * width + width:9 * width + width].decode(codec)),
+                 (sum(m[0] for m in members), members[0][1], members[0][2]))
+            for _, members in sorted(groups.items()))
+        for memory_name, memory in MEMORY:
+            task = (f"{memory}{layout}/INFILE e.dat {form}\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                    f"/OUTFILE out.dat {form} OVERWRITE\n")
+            status, got, err = run(work, task)
+            check(f"summary by a key to the record's end null when blank, {what}, {memory_name}",
+                  got if status == 0 else b"", expected, err)
+
+
 OVERLAPPED_KEYS = [b"     ", b" \t   ", b"    1", b"    7", b"   12", b" 1  2"]
 
 
@@ -400,6 +480,7 @@ def main():
         summaries(work)
         merges(work)
         blank_nulls(work)
+        blank_nulls_to_the_record_end(work)
         delimited_blank_nulls(work)
         overlapped_blank_nulls(work)
         value_reference_nulls(work)
