@@ -763,6 +763,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           return true;
         }
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
+          d != nullptr && unlengthedDerived(item, n) && n->dataLength <= 0 &&
+          n->comparedFilled == 0 && n->keptFilledLength == 0 && item.compareRoutine != nullptr) {
+        // Unicode text the task computes without a length it keeps within (a function of a
+        // field of such text): kept whole in the record's variable section, as it stands in its
+        // encoding, and collated there by the routine of that encoding at its own length.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].byRoutine = 1;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           d != nullptr && unlengthedDerived(item, n) && n->keyLength <= 1 &&
           n->dataLength <= 0 && item.compareRoutine == &vh_locale_compare_lengths &&
@@ -1187,6 +1198,20 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
+      if (copies[copyCount - 1].byRoutine != 0) {
+        // A value of the variable section compared by the routine of its encoding: a nullable
+        // one leads with its null state byte there, which the routine does not read.
+        if (item.nullKind == 2)
+          blankNullPart(item, blankNulls++, control, keys->padByte, true, &part,
+                        aloneCopy(copies, copyCount, i), i);
+        if (copies[copyCount - 1].keptNull != 0) {
+          auto* kept = static_cast<KeptNullPart*>(vhgtmef(sizeof(KeptNullPart)));
+          *kept = KeptNullPart{part.routine, part.parameter, kKeyRoutineFixed, keys->padByte};
+          part.routine = &compareKeptNull;
+          part.parameter = kept;
+        }
+        continue;
+      }
       if (copies[copyCount - 1].locale != nullptr || copies[copyCount - 1].transform != nullptr) {
         // Weights of the locale or of a sequence's transform, compared byte by byte.
         part.kind = kKeyBytes;
