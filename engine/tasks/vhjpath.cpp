@@ -2030,6 +2030,46 @@ bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
          partner.valueRoutine == &vh_compare_caller_sequence_padded;
 }
 
+// The encoding of a key the task computes without a length (computedWithoutLength) whose text
+// is Unicode (UTF-8, UTF-16, UTF-32) of an encoding of its own, not its records' (a function of a
+// field naming UTF-16 in records of one-byte characters): its side's sort keeps its values whole
+// and collates them by the routine of that encoding at their own lengths (engine/sort/vhgreci).
+// None for any other key.
+const FieldEncodingDescriptor* unicodeWhole(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.field == nullptr || key.dataType != kTypeCharacter || key.byLocale != 0 ||
+      key.transform != nullptr || key.weights != nullptr || key.valueRoutine != nullptr)
+    return nullptr;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->encoding == nullptr ||
+      vh_holds_records_text(vhtask_current(), info->encoding))
+    return nullptr;
+  const int32_t charset = info->encoding->code;
+  return charset >= 13 && charset <= 15 ? info->encoding : nullptr;
+}
+
+// Such keys of both sides (unicodeWhole) in one encoding compare as their sorts order them: by
+// the routine of that encoding, at their own lengths. False, the keys left alone, otherwise.
+bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
+                         const JoinSideRun* rightSide, JoinKeyItem* right) {
+  const FieldEncodingDescriptor* a = unicodeWhole(leftSide, *left);
+  const FieldEncodingDescriptor* b = unicodeWhole(rightSide, *right);
+  if (a == nullptr || b == nullptr || a->code != b->code ||
+      a->characterByteOrder != b->characterByteOrder)
+    return false;
+  void* routine = nullptr;
+  void* parameter = nullptr;
+  if (vh_unicode_compare_routine(a, &routine, &parameter) == 0) {
+    // Text whose bytes order as its characters do (UTF-8, UTF-32BE): byte by byte.
+    left->valueRoutine = right->valueRoutine = &vh_compare_variable_values;
+    return true;
+  }
+  for (JoinKeyItem* key : {left, right}) {
+    key->valueRoutine = reinterpret_cast<decltype(key->valueRoutine)>(routine);
+    key->valueParameter = parameter;
+  }
+  return true;
+}
+
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
 // extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
@@ -2778,7 +2818,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "delimited key collated alike at its own length, a delimited key or one "
                          "at a fixed place of two- or four-byte characters compared as it stands, "
                          "or a key compared by the same caller's routine");
-    if (leftWhole && rightWhole)
+    if (leftWhole && rightWhole &&
+        !collateWholeUnicode(control->left, &control->left->keys[i], control->right,
+                             &control->right->keys[i]))
       compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
