@@ -3440,6 +3440,68 @@ def computed_keys_without_a_length_pair_by_their_values(work):
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
 
 
+def unicode_keys_without_a_length_pair_by_their_code_points(work):
+    """Join keys the task computes without a length of their own (Trim or ToUpper of a field at a
+    fixed place naming UTF-16 or UTF-32 of either byte order, in records of one-byte characters)
+    on both sides pair records whose values are equal at their own lengths, and the merge join
+    writes them in the order of the values' code points, as both sides' sorts order them (U+0100
+    after 'a', which UTF-16LE's bytes put first; a character beyond U+FFFF after U+FF21, which
+    UTF-16's units put first): python3's pairs, both sides' unpaired records kept, duplicates on
+    both sides, every join method, in memory and through sortwork."""
+    rng = random.Random(5317)
+    letters = ["a", "A", "b", " ", "\x01", "\u00e9", "\u0100", "\u0161", "\uff21",
+               "\U0001F600"]
+    cases = (
+        # (name, encoding, codec, function, python3's value, records a side)
+        ("Trim of UTF-16LE", "UTF-16LE", "utf-16-le", "Trim", lambda t: t.strip(" "), 1500),
+        ("ToUpper of UTF-16BE", "UTF-16BE", "utf-16-be", "ToUpper", str.upper, 1500),
+        ("Trim of UTF-32LE", "UTF-32LE", "utf-32-le", "Trim", lambda t: t.strip(" "), 1500),
+        ("ToUpper of UTF-16LE through sortwork", "UTF-16LE", "utf-16-le", "ToUpper", str.upper,
+         30000),
+    )
+    for name, encoding, codec, function, value, count in cases:
+        blank = " ".encode(codec)
+        many = count > 10000
+        units = 6 if many else 4
+        chosen = letters + list("cdefghijklmn") if many else letters
+
+        def field(text):
+            encoded = text.encode(codec)
+            return encoded + blank * (units - len(encoded) // len(blank))
+
+        def text():
+            # At most units units of the encoding.
+            while True:
+                t = "".join(rng.choice(chosen)
+                            for _ in range(rng.randrange(3, 6) if many else rng.randrange(0, 4)))
+                if len(t.encode(codec)) <= units * len(blank):
+                    return t
+        sides = {"left": [text() for _ in range(count)],
+                 "right": [text() for _ in range(count * 2 // 3)]}
+        records = {}
+        for side, texts in sides.items():
+            tag = side[0].upper()
+            fields = [field(t) for t in texts]
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(v + b"%s%05d\n" % (tag.encode(), i) for i, v in enumerate(fields)))
+            records[side] = [(value(v.decode(codec)), f"{tag}{i:05d}") for i, v in enumerate(fields)]
+        expected, key_of = unpaired_join_as_python(
+            records, lambda k: (k, [ord(c) for c in k]))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        size = units * len(blank)
+        task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+                f"/INFILE left.d STREAM LF\n/RECORDLAYOUT lr {{ la CHARACTER {size} ENCODING "
+                f"{encoding}, lt CHARACTER 6 }}\n/JOINKEYS h\n/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ ra CHARACTER {size} ENCODING {encoding}, rt CHARACTER 6 }}\n"
+                f"/JOINKEYS g\n/DERIVEDFIELD h FUNCTIONCALL {function}(la)\n"
+                f"/DERIVEDFIELD g FUNCTIONCALL {function}(ra)\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"Unicode computed keys without a length, {name}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+
+
 def computed_keys_without_a_length_pair_filled_in_wide_records(work):
     """A join key the task computes without a length (ToUpper of a delimited field) of UTF-16 or
     UTF-32 records, against a key of the other side's records (a delimited one, one within a
@@ -6401,6 +6463,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
+             unicode_keys_without_a_length_pair_by_their_code_points,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
