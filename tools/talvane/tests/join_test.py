@@ -3649,6 +3649,66 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
                                records, expected, lambda k: k.rstrip(" "))
 
 
+def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
+    """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
+    text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
+    with the records' and which its partner's sort orders apart, so the join stopped as not
+    built): against a delimited key of the other side the values pair filled with the records'
+    blank ("ab" and a blank with "ab"), against ToUpper of a delimited field at their own lengths,
+    in the order of their bytes as the records hold them. python3's pairs (codecs), both sides'
+    unpaired records kept, every join method."""
+    rng = random.Random(5331)
+    letters = "aAbB \u0100\u0161"
+
+    def text():
+        return "".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 2, 3])))
+
+    def filled(codec):
+        blank = " ".encode(codec)
+
+        def weights(v):
+            b = v.encode(codec)
+            while b[-len(blank):] == blank and len(b) >= len(blank):
+                b = b[:-len(blank)]
+            return b, b + blank * (16 - len(b) // len(blank))
+        return weights
+
+    def own(codec):
+        return lambda v: (v.encode(codec), v.encode(codec))
+
+    cases = (
+        # (name, encoding, codec, the left key and the right, python3's values of a record's
+        # two fields on each side, the pairing)
+        ("UTF-16LE, joined left, delimited right", "UTF-16LE", "utf-16-le", ("la + lb", "ra"),
+         (lambda a, b: a + b, lambda a, b: a), filled),
+        ("UTF-32LE, delimited left, joined right", "UTF-32LE", "utf-32-le", ("la", "ra + rb"),
+         (lambda a, b: a, lambda a, b: a + b), filled),
+        ("UTF-16LE, ToUpper left, joined right", "UTF-16LE", "utf-16-le",
+         ("FUNCTIONCALL ToUpper(la)", "ra + rb"), (lambda a, b: a.upper(), lambda a, b: a + b),
+         own),
+    )
+    for name, encoding, codec, (left_key, right_key), (left_value, right_value), pairing in cases:
+        rows = {"left": [(text(), text()) for _ in range(900)],
+                "right": [(text(), text()) for _ in range(600)]}
+        records = {}
+        for side, value in (("left", left_value), ("right", right_value)):
+            tag = side[0].upper()
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(f"{a}|{b}|{tag}{i:05d}\n"
+                                for i, (a, b) in enumerate(rows[side])).encode(codec))
+            records[side] = [(value(a, b), f"{tag}{i:05d}") for i, (a, b) in enumerate(rows[side])]
+        expected, key_of = unpaired_join_as_python(records, pairing(codec))
+        task = (f"/INFILE left.w STREAM LF FIELDSEPARATOR '|' ENCODING {encoding}\n/JOINKEYS h\n"
+                f"/INFILE right.w STREAM LF FIELDSEPARATOR '|' ENCODING {encoding}\n/JOINKEYS g\n"
+                "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+                f"/DERIVEDFIELD h {left_key}\n/DERIVEDFIELD g {right_key}\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"joined text key of {name}", work, task, COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                         codec=codec)
+
+
 def computed_keys_longer_than_their_records_pair_whole(work):
     """Join keys the task computes longer than the longest record and 256 more (a field of a
     few thousand bytes joined to itself and to another, beyond the 32767 bytes of a record of
@@ -6464,6 +6524,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
              unicode_keys_without_a_length_pair_by_their_code_points,
+             concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
