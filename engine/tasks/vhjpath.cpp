@@ -2047,6 +2047,24 @@ const FieldEncodingDescriptor* unicodeWhole(const JoinSideRun* side, const JoinK
   return charset >= 13 && charset <= 15 ? info->encoding : nullptr;
 }
 
+// The encoding of its own of a key the task computes without a length (computedWithoutLength)
+// whose text is of two or four bytes a character or of an EBCDIC code page, not its records' (a
+// function of a field naming UTF-16 or CP37USA in records of one-byte characters): its values
+// hold their text in that encoding, whose bytes hold no character as ASCII does. None for any
+// other key.
+const FieldEncodingDescriptor* ownWholeEncoding(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.field == nullptr || key.dataType != kTypeCharacter) return nullptr;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->encoding == nullptr ||
+      vh_holds_records_text(vhtask_current(), info->encoding))
+    return nullptr;
+  const int32_t charset = info->encoding->code;
+  return charset == 14 || charset == 15 ||
+                 unicode_field_is_ebcdic(kTypeCharacter, info->encoding) != 0
+             ? info->encoding
+             : nullptr;
+}
+
 // Such keys of both sides (unicodeWhole) in one encoding compare as their sorts order them: by
 // the routine of that encoding, at their own lengths. False, the keys left alone, otherwise.
 bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
@@ -2108,9 +2126,9 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   if (byCallersRoutine(*left, *right)) return;
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, or by the task's changes to the locale's order of "
-                       "more than one weight a byte");
+    vh_raise_not_built("not built: join keys the task computes without a length of texts of "
+                       "different encodings, or collated otherwise on each side, or by the task's "
+                       "changes to the locale's order of more than one weight a byte");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
@@ -2818,10 +2836,22 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "delimited key collated alike at its own length, a delimited key or one "
                          "at a fixed place of two- or four-byte characters compared as it stands, "
                          "or a key compared by the same caller's routine");
-    if (leftWhole && rightWhole &&
-        !collateWholeUnicode(control->left, &control->left->keys[i], control->right,
-                             &control->right->keys[i]))
-      compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+    if (leftWhole && rightWhole) {
+      // Values of texts of different encodings (a function of a UTF-16LE field against one of a
+      // CP37USA field, or of a field of the records' own text) hold no text alike in their
+      // bytes: their sides' sorts would have to read both in one encoding.
+      const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
+      const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
+      if ((leftOwn != nullptr || rightOwn != nullptr) &&
+          (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
+        vh_raise_not_built("not built: join keys the task computes without a length of texts "
+                           "of different encodings, or collated otherwise on each side, or by "
+                           "the task's changes to the locale's order of more than one weight a "
+                           "byte");
+      if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
+                               &control->right->keys[i]))
+        compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+    }
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {
