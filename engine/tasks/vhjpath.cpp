@@ -1234,6 +1234,10 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
     if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side, *key));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
+    // A delimited field without a length of its own read so is collated at its own length, as
+    // its side's sort keeps its weights whole and as a delimited partner is collated.
+    const FieldProcessingInfo* own = vhflini(side->context, read);
+    if (own != nullptr && own->fixedLength == 0 && collateAtOwnLength(key)) return;
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
 }

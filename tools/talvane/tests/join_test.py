@@ -1308,14 +1308,27 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
     not with "a"), and the join writes python3's pairs (codecs, the texts filled with blanks) in
     the table's order, threaded and inline, and with its sides sorted in a megabyte through
     sortwork; asked for, the hash join with either side small (which keys found differently
-    decline) writes the same pairs. Under the locale or a transform, which the join
-    weighs filled to the longest text the conversion gives, the run stops as not built before it
-    writes a record."""
+    decline) writes the same pairs. Under the locale (as it stands, or through the task's changes
+    to its order ignoring '-') or a transform (a sequence that ignores '-' and folds), the EBCDIC
+    key is collated as a whole at its own length as its partner is ("ab"
+    pairs with "ab", not with "ab " nor, under the locale, with "AB"; "a-" with "A" ignoring '-'
+    folded), and the join writes python3's pairs in that order (strcoll of en_US.utf8, the
+    folded text without '-'); it stopped as not built, weighing the key filled to the longest
+    text the conversion gives."""
     rng = random.Random(5360)
     letters = "aAbB9-xY"
-    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 "]
-    cases = (("folded", "ASCII FOLDED", lambda k: k.upper()),
-             ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037")))
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", "ab "]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    # (name, sequence, the weights of a key, whether keys are weighed filled with blanks to the
+    # longest, the run's environment, the order of the keys' weights where it is not theirs)
+    by_locale = functools.cmp_to_key(locale.strcoll)
+    cases = (("folded", "ASCII FOLDED", lambda k: k.upper(), True, {}, None),
+             ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037"), True, {}, None),
+             ("the locale", "LOCALE", lambda k: k, False, {"LC_ALL": "en_US.utf8"}, by_locale),
+             ("the locale ignoring '-'", "LOCALE NULLCHAR '-'", lambda k: k.replace("-", ""),
+              False, {"LC_ALL": "en_US.utf8"}, by_locale),
+             ("ignoring '-' folded", "ASCII NULLCHAR '-' FOLDED",
+              lambda k: k.replace("-", "").upper(), False, {}, None))
     for ebcdic_side in ("left", "right"):
         sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
             table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
@@ -1333,44 +1346,28 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
                 f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{encodings['right']}, rp }}\n"
                 "/JOINKEYS rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for name, sequence, weights in cases:
-            def value_of(k, weights=weights):
-                return weights(k.ljust(longest))
+        for name, sequence, weights, filled, environment, order in cases:
+            def value_of(k, weights=weights, filled=filled):
+                return weights(k.ljust(longest) if filled else k)
             outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
             expected = [line for line in outer if " " not in line]
-            key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+            key_of = {p: order(value_of(k)) if order else value_of(k)
+                      for records in sides.values() for k, p in records}
             for memory_name, memory in (("", ""), (", sorted through sortwork",
                                                     "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
                 case = f"delimited EBCDIC key {ebcdic_side}, {name}{memory_name}"
                 joined = f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task
-                pairs_as_python(case, work, joined, {}, ({}, {"TLV_HIGH_SPEED_JOIN": "7"}),
-                                expected, lambda g: key_of[g[:6]])
+                pairs_as_python(case, work, joined, environment,
+                                ({}, {"TLV_HIGH_SPEED_JOIN": "7"}), expected,
+                                lambda g: key_of[g[:6]])
                 for method in ({"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
-                    status, err = run(work, joined, method)
+                    status, err = run(work, joined, dict(environment, **method))
                     got = read(os.path.join(work, "out.txt")).decode().splitlines() \
                         if status == 0 else []
                     if status != 0 or sorted(got) != sorted(expected):
                         fail(f"{case} {method}", f"status {status}, {len(got)} records, "
                              f"{len(expected)} expected: {err}")
-        # The refusing side stops the other side's sort as well, wherever it is: the run ends
-        # with the refusal alone, and leaves no sortwork, output or temporary file behind.
-        for sequence in ("LOCALE",) if ebcdic_side == "left" else ("ASCII NULLCHAR '-' FOLDED",):
-            for memory_name, memory in (("", ""), (", sorted through sortwork",
-                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-                case = f"delimited EBCDIC key {ebcdic_side} under {sequence} refused{memory_name}"
-                out = os.path.join(work, "out.txt")
-                if os.path.exists(out):
-                    os.unlink(out)
-                before = sorted(os.listdir(work))
-                status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
-                                  task, {"LC_ALL": "en_US.utf8"})
-                said = [line for line in err.splitlines() if line.startswith("Talvane : (")]
-                left = sorted(os.listdir(work))
-                if status != 2 or "not built: keys read in another encoding" not in err or \
-                        said[-2:] != ["Talvane : (CALLNOTAPPLICABLE) an unexpected subroutine "
-                                      "has been called", "Talvane : (ABORT) Talvane has aborted"] \
-                        or left != before:
-                    fail(case, f"status {status}, {sorted(set(left) - set(before))} left: {err}")
+    locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def keys_to_the_record_end_pair_by_their_table(work):
