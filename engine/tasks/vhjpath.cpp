@@ -1224,8 +1224,9 @@ bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
 // A key weighed as a whole value (by the locale, through a sequence's transform) that is found in
 // each record is weighed filled with blanks to a length of its own: a delimited field's within
 // one field at given offsets, or the longest text a conversion into its partner's encoding gives
-// (read: the field it is read through; converted: read converts it). Else none: such a key
-// cannot be weighed.
+// (read: the field it is read through; converted: read converts it). A delimited field without a
+// length of its own, as it stands or so converted, is collated at its own length instead. Else
+// none: such a key cannot be weighed.
 void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinKeyItem* key) {
   if (key->kind == kJoinValueFixed || (key->transform == nullptr && key->byLocale == 0)) return;
   key->weighLength = 0;
