@@ -120,7 +120,8 @@ int UnicodeComparator::collateWhole(const uint8_t* a, const uint8_t* b, uint32_t
                          std::vector<uint16_t>& out) -> uint32_t {
     if (!utf32) {
       out.resize(length / 2 + 1);
-      copyUtf16(reinterpret_cast<uint8_t*>(out.data()), text, length & ~1u, swap);
+      if ((length & ~1u) != 0)
+        copyUtf16(reinterpret_cast<uint8_t*>(out.data()), text, length & ~1u, swap);
       return length & ~1u;
     }
     const uint32_t n = length & ~3u;
