@@ -624,13 +624,25 @@ const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNod
   return collation->weights;
 }
 
+// Such a text (unlengthedConverted) read from a delimited field running to its field's end,
+// without a length a key area takes: a join collates it at its own length, as its delimited
+// partner.
+bool convertedToFieldEnd(const KeyCompareItem& item, const KeyNode* n) {
+  constexpr int kPositionEnd = 4;  // a delimited field's last offset in its last field, -1 none
+  if (!unlengthedConverted(item, n) || n->valueDescriptor->length <= kLongestFoundLocaleText)
+    return false;
+  const ProcessingDescriptor* source =
+      n->valueDescriptor->slot[kTextRoutineSlotChild].descriptor;
+  return source != nullptr && (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&
+         source->slot[kPositionEnd].word < 0;
+}
+
 // The task's changes to the locale's order (one weight a byte) through which the key set-up
-// collates a text read in another encoding without a length of its own (unlengthedConverted);
-// none for any other part.
+// collates such a text (convertedToFieldEnd); none for any other part.
 const CollationTable* convertedChanges(const KeyCompareItem& item, const KeyNode* n) {
   const auto* collation = static_cast<const ContextCollation*>(n->routine);
   if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||
-      !unlengthedConverted(item, n) || item.compareRoutine != &vh_locale_compare_lengths ||
+      !convertedToFieldEnd(item, n) || item.compareRoutine != &vh_locale_compare_lengths ||
       collation == nullptr || collation->localeFlag == 0 || collation->callerRoutine != nullptr ||
       collation->weights == nullptr || collation->weights->width != 1 ||
       collation->weights->levelCount != 0 || collation->weights->twoToTwo != nullptr)
@@ -799,7 +811,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       if ((n->kind == kKeyPartVariable || convertedChanges(item, n) != nullptr) &&
           n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
-          unlengthedConverted(item, n) && n->keyLength <= 1 && n->keptFilledLength == 0 &&
+          convertedToFieldEnd(item, n) && n->keyLength <= 1 && n->keptFilledLength == 0 &&
           item.compareRoutine == &vh_locale_compare_lengths &&
           (n->kind == kKeyPartVariableCollated || n->routine == nullptr ||
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
@@ -839,7 +851,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           n->keyLength <= 1 && n->dataLength <= 0 &&
-          (unlengthedDerived(item, n) || unlengthedConverted(item, n)) &&
+          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n)) &&
           item.compareRoutine == &vh_compare_weight_strings && item.routineParameter != nullptr) {
         // Such a text (computed, or read in another encoding) collated by a sequence whose
         // weights are not one a byte (it ignores or expands characters, or weighs at several

@@ -1221,6 +1221,10 @@ bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
 
 }  // namespace
 
+namespace {
+FieldDefinition* unwrapped(FieldDefinition* field);
+}  // namespace
+
 // A key weighed as a whole value (by the locale, through a sequence's transform) that is found in
 // each record is weighed filled with blanks to a length of its own: a delimited field's within
 // one field at given offsets, or the longest text a conversion into its partner's encoding gives
@@ -1237,7 +1241,7 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
     // A delimited field without a length of its own read so is collated at its own length, as
     // its side's sort keeps its weights whole and as a delimited partner is collated.
-    const FieldProcessingInfo* own = vhflini(side->context, read);
+    const FieldProcessingInfo* own = vhflini(side->context, unwrapped(read));
     if (own != nullptr && own->fixedLength == 0 && collateAtOwnLength(key)) return;
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
