@@ -85,6 +85,11 @@ void* vhcombfg(int32_t dataType, const void* first, const void* second) {
       auto* d = static_cast<FieldEncodingDescriptor*>(vhgtmef(sizeof(FieldEncodingDescriptor)));
       std::memset(d, 0, sizeof *d);
       d->code = charsetCode(combinedEncoding(encodingId(a), encodingId(b)));
+      // Two texts of two- or four-byte characters of one byte order are joined in that order
+      // (two UTF-16LE texts in UTF-16LE), as either holds its characters.
+      if (a != nullptr && b != nullptr && a->code == b->code && d->code == a->code &&
+          (a->code == 14 || a->code == 15) && a->characterByteOrder == b->characterByteOrder)
+        d->characterByteOrder = a->characterByteOrder;
       return d;
     }
     case 8:

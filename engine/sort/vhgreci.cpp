@@ -629,6 +629,41 @@ const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNod
   return collation->weights;
 }
 
+// Such a text (unlengthedConverted) read from a delimited field running to its field's end,
+// without a length a key area takes: a join collates it at its own length, as its delimited
+// partner.
+bool convertedToFieldEnd(const KeyCompareItem& item, const KeyNode* n) {
+  constexpr int kPositionEnd = 4;  // a delimited field's last offset in its last field, -1 none
+  if (!unlengthedConverted(item, n) || n->valueDescriptor->length <= kLongestFoundLocaleText)
+    return false;
+  const ProcessingDescriptor* source =
+      n->valueDescriptor->slot[kTextRoutineSlotChild].descriptor;
+  return source != nullptr && (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&
+         source->slot[kPositionEnd].word < 0;
+}
+
+// The task's changes to the locale's order (one weight a byte) through which the key set-up
+// collates such a text (convertedToFieldEnd); none for any other part.
+const CollationTable* convertedChanges(const KeyCompareItem& item, const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||
+      !convertedToFieldEnd(item, n) || item.compareRoutine != &vh_locale_compare_lengths ||
+      collation == nullptr || collation->localeFlag == 0 || collation->callerRoutine != nullptr ||
+      collation->weights == nullptr || collation->weights->width != 1 ||
+      collation->weights->levelCount != 0 || collation->weights->twoToTwo != nullptr)
+    return nullptr;
+  return collation->weights;
+}
+
+// The node of the variable section behind an item; none when there is none.
+const KeyNode* variableNode(const KeyCompareItem& item, const KeyControl* control) {
+  if (control == nullptr || control->keySetCount != 1) return nullptr;
+  for (const KeyNode* n = control->variableParts[0]; n != nullptr; n = n->next) {
+    if (n->itemOffset - control->firstItemOffset == item.offset) return n;
+  }
+  return nullptr;
+}
+
 // The copies of the key set-up's values of item index (a value it builds into the key entry in
 // front of the record's data): each part whose value lies within the item (the parts count
 // from the entry, the items from the first item), copied from the record as it lies, or as the
@@ -768,6 +803,33 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           return true;
         }
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
+          d != nullptr && unlengthedDerived(item, n) && n->dataLength <= 0 &&
+          n->comparedFilled == 0 && n->keptFilledLength == 0 && item.compareRoutine != nullptr) {
+        // Unicode text the task computes without a length it keeps within (a function of a
+        // field of such text): kept whole in the record's variable section, as it stands in its
+        // encoding, and collated there by the routine of that encoding at its own length.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].byRoutine = 1;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if ((n->kind == kKeyPartVariable || convertedChanges(item, n) != nullptr) &&
+          n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
+          convertedToFieldEnd(item, n) && n->keyLength <= 1 && n->keptFilledLength == 0 &&
+          item.compareRoutine == &vh_locale_compare_lengths &&
+          (n->kind == kKeyPartVariableCollated || n->routine == nullptr ||
+           static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
+        // A text read in another encoding without a length of its own (a delimited key read in
+        // its partner's encoding) collated by the locale, as it stands or through the task's
+        // changes to its order of one weight a byte: kept whole in the record's variable
+        // section as converted, and collated there by the locale's routine at its own length,
+        // as its delimited partner is where it lies (vh_key_list_from_items).
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].byRoutine = 1;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           d != nullptr && unlengthedDerived(item, n) && n->keyLength <= 1 &&
           n->dataLength <= 0 && item.compareRoutine == &vh_locale_compare_lengths &&
@@ -793,11 +855,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         return true;
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
-          n->keyLength <= 1 && n->dataLength <= 0 && unlengthedDerived(item, n) &&
+          n->keyLength <= 1 && n->dataLength <= 0 &&
+          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n)) &&
           item.compareRoutine == &vh_compare_weight_strings && item.routineParameter != nullptr) {
-        // Such a text collated by a sequence whose weights are not one a byte (it ignores or
-        // expands characters, or weighs at several levels): its weight strings kept whole in
-        // the variable section, level after level.
+        // Such a text (computed, or read in another encoding) collated by a sequence whose
+        // weights are not one a byte (it ignores or expands characters, or weighs at several
+        // levels): its weight strings kept whole in the variable section, level after level.
         copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
                                      nullptr, nullptr,
                                      static_cast<const CollationTable*>(item.routineParameter)};
@@ -1125,9 +1188,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
                                      keys->padByte, copies, &copyCount)) {
       if (convertedWeighedWhole(item, control))
         vh_raise_not_built("not built: keys read in another encoding without a length of their "
-                           "own weighed as a whole by the locale or by a sequence whose weights "
-                           "are not one a byte (a join weighs them filled to the longest text "
-                           "the conversion gives)");
+                           "own weighed as a whole filled to a partner's length, or by the "
+                           "task's changes to the locale's order of more than one weight a byte");
       if (computedOfUnknownLength(item, control))
         vh_raise_not_built("not built: keys over values the task computes without a length (a "
                            "derived field of a function that gives none)");
@@ -1195,6 +1257,28 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       part.length = copies[copyCount - 1].length;
       part.routine = item.compareRoutine;
       part.parameter = item.routineParameter;
+      if (copies[copyCount - 1].byRoutine != 0) {
+        // A value of the variable section compared by its routine (of its encoding, of the
+        // locale; through the task's changes to the locale's order, the routine that changes it
+        // first): a nullable one leads with its null state byte there, which the routine does
+        // not read.
+        const KeyNode* node = variableNode(item, control);
+        if (const CollationTable* changes =
+                node != nullptr ? convertedChanges(item, node) : nullptr) {
+          part.routine = &vh_locale_compare_weighted;
+          part.parameter = const_cast<CollationTable*>(changes);
+        }
+        if (item.nullKind == 2)
+          blankNullPart(item, blankNulls++, control, keys->padByte, true, &part,
+                        aloneCopy(copies, copyCount, i), i);
+        if (copies[copyCount - 1].keptNull != 0) {
+          auto* kept = static_cast<KeptNullPart*>(vhgtmef(sizeof(KeptNullPart)));
+          *kept = KeptNullPart{part.routine, part.parameter, kKeyRoutineFixed, keys->padByte};
+          part.routine = &compareKeptNull;
+          part.parameter = kept;
+        }
+        continue;
+      }
       if (copies[copyCount - 1].locale != nullptr || copies[copyCount - 1].transform != nullptr) {
         // Weights of the locale or of a sequence's transform, compared byte by byte.
         part.kind = kKeyBytes;

@@ -199,6 +199,8 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
         part.kind = copiedKind(part.kind);
         part.offset = areaOffset + start;
         if (copy.variable != 0) {
+          const KeyCompareRoutine ownRoutine = part.routine;
+          void* const ownParameter = part.parameter;
           // The value's slot, as a located part's: compared by its routine, or, filled with the
           // pad byte, as the sort core compares a located part's bytes.
           const bool filled = copy.filled != 0 && copy.variable == 1 && copy.weights == nullptr &&
@@ -213,6 +215,11 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
             // Filled with a character of two or four bytes.
             part.routine = &vh_compare_variable_filled;
             part.parameter = const_cast<KeyAreaPadWeights*>(copy.filledWith);
+          }
+          if (copy.byRoutine != 0) {
+            // The part's own routine and parameter, as the key list set them.
+            part.routine = ownRoutine;
+            part.parameter = ownParameter;
           }
           if (copy.caller != nullptr) {
             // A nullable value leads with its null state byte, which the routine does not read.

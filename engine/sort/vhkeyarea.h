@@ -139,6 +139,9 @@ struct KeyAreaCopy {
   // Such a value kept as it stands compared by a caller's routine: handed to it filled to the
   // padding's length as vh_compare_caller_sequence_padded hands values on.
   const CallerPadding* caller = nullptr;
+  // 1: such a value kept as it stands compares by its part's own routine (the collating routine
+  // of its encoding, or the locale's) at its own length.
+  int32_t byRoutine = 0;
   // Such a value weighed as a whole (kKeyAreaVariableWeighed, or through transform) is weighed
   // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
   // (through the locale's changes, when given) left out; 0: at its own length.

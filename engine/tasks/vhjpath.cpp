@@ -1221,11 +1221,16 @@ bool foundAcrossFields(const JoinSideRun* side, const JoinKeyItem& key) {
 
 }  // namespace
 
+namespace {
+FieldDefinition* unwrapped(FieldDefinition* field);
+}  // namespace
+
 // A key weighed as a whole value (by the locale, through a sequence's transform) that is found in
 // each record is weighed filled with blanks to a length of its own: a delimited field's within
 // one field at given offsets, or the longest text a conversion into its partner's encoding gives
-// (read: the field it is read through; converted: read converts it). Else none: such a key
-// cannot be weighed.
+// (read: the field it is read through; converted: read converts it). A delimited field without a
+// length of its own, as it stands or so converted, is collated at its own length instead. Else
+// none: such a key cannot be weighed.
 void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinKeyItem* key) {
   if (key->kind == kJoinValueFixed || (key->transform == nullptr && key->byLocale == 0)) return;
   key->weighLength = 0;
@@ -1234,6 +1239,10 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
     if (own->fixedLength != 0) key->weighLength = static_cast<int32_t>(own->length);
     if (key->weighLength == 0) collateToFieldEnd(key, false, foundAcrossFields(side, *key));
   } else if (converted && key->value != nullptr && key->value->kind == kDescTextRoutine) {
+    // A delimited field without a length of its own read so is collated at its own length, as
+    // its side's sort keeps its weights whole and as a delimited partner is collated.
+    const FieldProcessingInfo* own = vhflini(side->context, unwrapped(read));
+    if (own != nullptr && own->fixedLength == 0 && collateAtOwnLength(key)) return;
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
 }
@@ -2032,6 +2041,64 @@ bool byCallersRoutine(const JoinKeyItem& key, const JoinKeyItem& partner) {
          partner.valueRoutine == &vh_compare_caller_sequence_padded;
 }
 
+// The encoding of a key the task computes without a length (computedWithoutLength) whose text
+// is Unicode (UTF-8, UTF-16, UTF-32) of an encoding of its own, not its records' (a function of a
+// field naming UTF-16 in records of one-byte characters): its side's sort keeps its values whole
+// and collates them by the routine of that encoding at their own lengths (engine/sort/vhgreci).
+// None for any other key.
+const FieldEncodingDescriptor* unicodeWhole(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.field == nullptr || key.dataType != kTypeCharacter || key.byLocale != 0 ||
+      key.transform != nullptr || key.weights != nullptr || key.valueRoutine != nullptr)
+    return nullptr;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->encoding == nullptr ||
+      vh_holds_records_text(vhtask_current(), info->encoding))
+    return nullptr;
+  const int32_t charset = info->encoding->code;
+  return charset >= 13 && charset <= 15 ? info->encoding : nullptr;
+}
+
+// The encoding of its own of a key the task computes without a length (computedWithoutLength)
+// whose text is of two or four bytes a character or of an EBCDIC code page, not its records' (a
+// function of a field naming UTF-16 or CP37USA in records of one-byte characters): its values
+// hold their text in that encoding, whose bytes hold no character as ASCII does. None for any
+// other key.
+const FieldEncodingDescriptor* ownWholeEncoding(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.field == nullptr || key.dataType != kTypeCharacter) return nullptr;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr || info->encoding == nullptr ||
+      vh_holds_records_text(vhtask_current(), info->encoding))
+    return nullptr;
+  const int32_t charset = info->encoding->code;
+  return charset == 14 || charset == 15 ||
+                 unicode_field_is_ebcdic(kTypeCharacter, info->encoding) != 0
+             ? info->encoding
+             : nullptr;
+}
+
+// Such keys of both sides (unicodeWhole) in one encoding compare as their sorts order them: by
+// the routine of that encoding, at their own lengths. False, the keys left alone, otherwise.
+bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
+                         const JoinSideRun* rightSide, JoinKeyItem* right) {
+  const FieldEncodingDescriptor* a = unicodeWhole(leftSide, *left);
+  const FieldEncodingDescriptor* b = unicodeWhole(rightSide, *right);
+  if (a == nullptr || b == nullptr || a->code != b->code ||
+      a->characterByteOrder != b->characterByteOrder)
+    return false;
+  void* routine = nullptr;
+  void* parameter = nullptr;
+  if (vh_unicode_compare_routine(a, &routine, &parameter) == 0) {
+    // Text whose bytes order as its characters do (UTF-8, UTF-32BE): byte by byte.
+    left->valueRoutine = right->valueRoutine = &vh_compare_variable_values;
+    return true;
+  }
+  for (JoinKeyItem* key : {left, right}) {
+    key->valueRoutine = reinterpret_cast<decltype(key->valueRoutine)>(routine);
+    key->valueParameter = parameter;
+  }
+  return true;
+}
+
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
 // extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
@@ -2070,9 +2137,9 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   if (byCallersRoutine(*left, *right)) return;
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length collated "
-                       "otherwise on each side, or by the task's changes to the locale's order of "
-                       "more than one weight a byte");
+    vh_raise_not_built("not built: join keys the task computes without a length of texts of "
+                       "different encodings, or collated otherwise on each side, or by the task's "
+                       "changes to the locale's order of more than one weight a byte");
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
@@ -2795,8 +2862,22 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "delimited key collated alike at its own length, a delimited key or one "
                          "at a fixed place of two- or four-byte characters compared as it stands, "
                          "or a key compared by the same caller's routine");
-    if (leftWhole && rightWhole)
-      compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+    if (leftWhole && rightWhole) {
+      // Values of texts of different encodings (a function of a UTF-16LE field against one of a
+      // CP37USA field, or of a field of the records' own text) hold no text alike in their
+      // bytes: their sides' sorts would have to read both in one encoding.
+      const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
+      const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
+      if ((leftOwn != nullptr || rightOwn != nullptr) &&
+          (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
+        vh_raise_not_built("not built: join keys the task computes without a length of texts "
+                           "of different encodings, or collated otherwise on each side, or by "
+                           "the task's changes to the locale's order of more than one weight a "
+                           "byte");
+      if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
+                               &control->right->keys[i]))
+        compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+    }
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

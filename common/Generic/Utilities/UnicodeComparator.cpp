@@ -1,13 +1,14 @@
 // Unicode comparisons. Aligned host-order UTF-16 is compared in place; texts at odd addresses
 // or in the other byte order are copied (or swapped) into aligned stack buffers of at most 256
 // bytes, chunk by chunk, never splitting a surrogate pair; UTF-32 chunks are converted to
-// UTF-16 for the wrapper.
+// UTF-16. Under a collator both texts are made UTF-16 whole and collated at once.
 #include "common/Generic/Utilities/UnicodeComparator.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "common/Generic/Utilities/IcuWrapper.h"
 #include "common/Generic/Utilities/InternalError.h"
@@ -107,8 +108,46 @@ int UnicodeComparator::compareAlignedUtf16(const uint16_t* a, uint32_t lengthA,
   return lengthOrder(unitsA, unitsB);
 }
 
+int UnicodeComparator::collateWhole(const uint8_t* a, const uint8_t* b, uint32_t lengthA,
+                                    uint32_t lengthB, bool swap, bool utf32) {
+  // A collator weighs a text as a whole (a difference of case in one chunk may not outweigh one
+  // of letters in the next): both texts are made host-order UTF-16 whole, in buffers each
+  // thread keeps, and collated at once.
+  thread_local std::vector<uint16_t> textA;
+  thread_local std::vector<uint16_t> textB;
+  thread_local std::vector<uint32_t> units;
+  const auto whole = [&](const uint8_t* text, uint32_t length,
+                         std::vector<uint16_t>& out) -> uint32_t {
+    if (!utf32) {
+      out.resize(length / 2 + 1);
+      if ((length & ~1u) != 0)
+        copyUtf16(reinterpret_cast<uint8_t*>(out.data()), text, length & ~1u, swap);
+      return length & ~1u;
+    }
+    const uint32_t n = length & ~3u;
+    units.resize(n / 4 + 1);
+    auto* to = reinterpret_cast<uint8_t*>(units.data());
+    for (uint32_t i = 0; i < n; i += 4)
+      for (int k = 0; k < 4; ++k) to[i + k] = text[i + (swap ? 3 - k : k)];
+    // Two units at most a character.
+    out.resize(n / 2 + 1);
+    uint32_t converted = static_cast<uint32_t>(out.size() * sizeof(uint16_t));
+    if (convert_utf32_to_utf16(units.data(), n, out.data(), &converted) != 0) return UINT32_MAX;
+    return converted;
+  };
+  const uint32_t unitsA = whole(a, lengthA, textA);
+  const uint32_t unitsB = whole(b, lengthB, textB);
+  if (unitsA == UINT32_MAX || unitsB == UINT32_MAX) {
+    ok_ = false;
+    errorText_ = "invalid UTF-32 text";
+    return 0;
+  }
+  return wrapper_->collateUtf16(collator_, textA.data(), unitsA, textB.data(), unitsB);
+}
+
 int UnicodeComparator::compareUtf16Chunks(const uint8_t* a, const uint8_t* b, uint32_t lengthA,
                                           uint32_t lengthB, bool swap) {
+  if (wrapper_ != nullptr) return collateWhole(a, b, lengthA, lengthB, swap, false);
   alignas(4) uint8_t bufferA[kChunkBuffer];
   alignas(4) uint8_t bufferB[kChunkBuffer];
   uint32_t restA = lengthA, restB = lengthB;
@@ -132,6 +171,7 @@ int UnicodeComparator::compareUtf16Chunks(const uint8_t* a, const uint8_t* b, ui
 
 int UnicodeComparator::compareUtf32Chunks(const uint8_t* a, const uint8_t* b, uint32_t lengthA,
                                           uint32_t lengthB, bool swap) {
+  if (wrapper_ != nullptr) return collateWhole(a, b, lengthA, lengthB, swap, true);
   alignas(4) uint32_t unitsA[kChunkBuffer / 4];
   alignas(4) uint32_t unitsB[kChunkBuffer / 4];
   alignas(4) uint16_t utf16A[kChunkBuffer / 2];

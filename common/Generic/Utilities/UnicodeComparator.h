@@ -58,6 +58,10 @@ class UnicodeComparator : public Cloneable {
   // UTF-32 texts converted to UTF-16 chunk by chunk.
   int compareUtf32Chunks(const uint8_t* a, const uint8_t* b, uint32_t lengthA, uint32_t lengthB,
                          bool swap);
+  // Both texts (UTF-16 or UTF-32, swapped when asked) made host-order UTF-16 whole and
+  // collated by the wrapper at once.
+  int collateWhole(const uint8_t* a, const uint8_t* b, uint32_t lengthA, uint32_t lengthB,
+                   bool swap, bool utf32);
   void requireWrapper(int line) const;
 
   IcuWrapper* wrapper_ = nullptr;           // not owned; null without collation

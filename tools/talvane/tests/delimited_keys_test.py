@@ -1508,6 +1508,87 @@ def collated_and_null_unicode_keys_of_one_byte_records(work):
     os.remove(os.path.join(work, "in.txt"))
 
 
+def unicode_values_a_function_computes_as_keys(work):
+    """A key the task computes without a length of its own (Trim or ToUpper of a field at a fixed
+    place naming UTF-16 or UTF-32 of either byte order, in records of one-byte characters): each
+    value compared at its own length ("a" before "a" and U+0001, which the blanks the field is
+    filled with would put after it), by its code points
+    (a character beyond U+FFFF after U+FF21, which UTF-16's units would put first; U+0100 after
+    'a', which UTF-16LE's bytes would put first); a field null when blank (NULLIFEMPTY) first, or
+    last descending; collated by the Unicode collator (TLV_UNICODE_COLLATION=1) as python3's
+    en_US.utf8 strxfrm orders letters with case and accent differences, of different lengths
+    (a collator weighs each text whole: "Ab" after "ab"). Ascending and descending, equal keys
+    in their input order, in memory and through sortwork."""
+    import locale
+    driver = os.path.join(os.path.dirname(TALVANE), "..", "..", "drivers", "libROZOVAzadov.so")
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    rng = random.Random(5311)
+    by_code = ["a", "b", "A", " ", "\x01", "\u00e9", "\u0100", "\u0161", "\uff21",
+               "\U0001F600"]
+    letters = ["a", "b", "A", "B", "\u00e9", "\u00c9", "e", "c"]
+
+    def code_points(text):
+        return [ord(c) for c in text]
+
+    def trim(text):
+        return text.strip(" ")
+
+    def upper(text):
+        return text.upper()
+
+    cases = [
+        # (case, encodings, function, python3's value, field options, environment, letters,
+        # the order of a value, descending)
+        ("Trim", WIDE_ENCODINGS, "Trim", trim, "", {}, by_code, code_points, False),
+        ("Trim, descending", WIDE_ENCODINGS[:2], "Trim", trim, "", {}, by_code, code_points,
+         True),
+        ("ToUpper", WIDE_ENCODINGS, "ToUpper", upper, "", {}, by_code, code_points, False),
+        ("ToUpper, null when blank", (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be")),
+         "ToUpper", upper, " NULLIFEMPTY", {}, by_code, code_points, False),
+        ("ToUpper, null when blank, descending", (("UTF-16BE", "utf-16-be"),), "ToUpper", upper,
+         " NULLIFEMPTY", {}, by_code, code_points, True),
+        ("Trim, collated", WIDE_ENCODINGS, "Trim", trim, "", {"TLV_UNICODE_COLLATION": "1"},
+         letters, locale.strxfrm, False),
+    ]
+    for name, encodings, function, value, options, environment, chosen, weigh, descending in cases:
+        if environment and not os.path.exists(driver):
+            continue
+        keys = ["".join(rng.choice(chosen) for _ in range(rng.randrange(0, 7)))
+                for _ in range(2500)]
+        keys += ["a", "a ", "ab", "Ab", "aB", "", " " * 6]
+        rng.shuffle(keys)
+        order = " DESCENDING" if descending else ""
+        for encoding, codec in encodings:
+            # The field holds 12 units of its encoding, filled with its blanks.
+            blank = " ".encode(codec)
+            fields = [k.encode(codec) + blank * (12 - len(k.encode(codec)) // len(blank))
+                      for k in keys]
+            texts = [f.decode(codec) for f in fields]
+            lines = [f + b"t%05d\n" % i for i, f in enumerate(fields)]
+            with open(os.path.join(work, "in.txt"), "wb") as f:
+                f.write(b"".join(lines))
+            empty = [i for i in range(len(keys)) if options and texts[i].strip(" ") == ""]
+            ranked = sorted([i for i in range(len(keys)) if i not in empty],
+                            key=lambda i: weigh(value(texts[i])), reverse=descending)
+            ranked = ranked + empty if descending else empty + ranked
+            reference = b"".join(lines[i] for i in ranked)
+            for memory_name, memory in MEMORY:
+                case = f"{encoding} {name} of a field of one-byte records as the key, {memory_name}"
+                status, err = run(work, memory + "/INFILE in.txt STREAM LF\n/RECORDLAYOUT r { "
+                                  f"u CHARACTER {12 * len(blank)} ENCODING {encoding}{options}, "
+                                  f"t CHARACTER 6 }}\n/DERIVEDFIELD h FUNCTIONCALL {function}(u)\n"
+                                  f"/KEYS h{order}\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                                  environment)
+                if status != 0:
+                    fail(case, f"status {status}: {err}")
+                    continue
+                with open(os.path.join(work, "out.txt"), "rb") as f:
+                    if f.read() != reference:
+                        fail(case, "differs from python3's order of the decoded values")
+    locale.setlocale(locale.LC_COLLATE, "C")
+    os.remove(os.path.join(work, "in.txt"))
+
+
 def wide_text_keys_null_when_blank(work):
     """A text key null when blank (NULLIFEMPTY) over a delimited field of UTF-16 and UTF-32
     records (text of the records' encoding): empty values and values of blanks and tabs first
@@ -1577,6 +1658,7 @@ def main():
         ebcdic_locale_keys(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
+        unicode_values_a_function_computes_as_keys(work)
         wide_text_keys_null_when_blank(work)
         pieces_and_spans_of_enclosed_fields(work)
         spans_of_inputs_delimited_apart(work)

@@ -1337,14 +1337,27 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
     not with "a"), and the join writes python3's pairs (codecs, the texts filled with blanks) in
     the table's order, threaded and inline, and with its sides sorted in a megabyte through
     sortwork; asked for, the hash join with either side small (which keys found differently
-    decline) writes the same pairs. Under the locale or a transform, which the join
-    weighs filled to the longest text the conversion gives, the run stops as not built before it
-    writes a record."""
+    decline) writes the same pairs. Under the locale (as it stands, or through the task's changes
+    to its order ignoring '-') or a transform (a sequence that ignores '-' and folds), the EBCDIC
+    key is collated as a whole at its own length as its partner is ("ab"
+    pairs with "ab", not with "ab " nor, under the locale, with "AB"; "a-" with "A" ignoring '-'
+    folded), and the join writes python3's pairs in that order (strcoll of en_US.utf8, the
+    folded text without '-'); it stopped as not built, weighing the key filled to the longest
+    text the conversion gives."""
     rng = random.Random(5360)
     letters = "aAbB9-xY"
-    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 "]
-    cases = (("folded", "ASCII FOLDED", lambda k: k.upper()),
-             ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037")))
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", "ab "]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    # (name, sequence, the weights of a key, whether keys are weighed filled with blanks to the
+    # longest, the run's environment, the order of the keys' weights where it is not theirs)
+    by_locale = functools.cmp_to_key(locale.strcoll)
+    cases = (("folded", "ASCII FOLDED", lambda k: k.upper(), True, {}, None),
+             ("EBCDIC's order", "EBCDIC", lambda k: k.encode("cp037"), True, {}, None),
+             ("the locale", "LOCALE", lambda k: k, False, {"LC_ALL": "en_US.utf8"}, by_locale),
+             ("the locale ignoring '-'", "LOCALE NULLCHAR '-'", lambda k: k.replace("-", ""),
+              False, {"LC_ALL": "en_US.utf8"}, by_locale),
+             ("ignoring '-' folded", "ASCII NULLCHAR '-' FOLDED",
+              lambda k: k.replace("-", "").upper(), False, {}, None))
     for ebcdic_side in ("left", "right"):
         sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
             table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
@@ -1362,44 +1375,28 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
                 f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{encodings['right']}, rp }}\n"
                 "/JOINKEYS rk\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-        for name, sequence, weights in cases:
-            def value_of(k, weights=weights):
-                return weights(k.ljust(longest))
+        for name, sequence, weights, filled, environment, order in cases:
+            def value_of(k, weights=weights, filled=filled):
+                return weights(k.ljust(longest) if filled else k)
             outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
             expected = [line for line in outer if " " not in line]
-            key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+            key_of = {p: order(value_of(k)) if order else value_of(k)
+                      for records in sides.values() for k, p in records}
             for memory_name, memory in (("", ""), (", sorted through sortwork",
                                                     "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
                 case = f"delimited EBCDIC key {ebcdic_side}, {name}{memory_name}"
                 joined = f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task
-                pairs_as_python(case, work, joined, {}, ({}, {"TLV_HIGH_SPEED_JOIN": "7"}),
-                                expected, lambda g: key_of[g[:6]])
+                pairs_as_python(case, work, joined, environment,
+                                ({}, {"TLV_HIGH_SPEED_JOIN": "7"}), expected,
+                                lambda g: key_of[g[:6]])
                 for method in ({"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"}):
-                    status, err = run(work, joined, method)
+                    status, err = run(work, joined, dict(environment, **method))
                     got = read(os.path.join(work, "out.txt")).decode().splitlines() \
                         if status == 0 else []
                     if status != 0 or sorted(got) != sorted(expected):
                         fail(f"{case} {method}", f"status {status}, {len(got)} records, "
                              f"{len(expected)} expected: {err}")
-        # The refusing side stops the other side's sort as well, wherever it is: the run ends
-        # with the refusal alone, and leaves no sortwork, output or temporary file behind.
-        for sequence in ("LOCALE",) if ebcdic_side == "left" else ("ASCII NULLCHAR '-' FOLDED",):
-            for memory_name, memory in (("", ""), (", sorted through sortwork",
-                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-                case = f"delimited EBCDIC key {ebcdic_side} under {sequence} refused{memory_name}"
-                out = os.path.join(work, "out.txt")
-                if os.path.exists(out):
-                    os.unlink(out)
-                before = sorted(os.listdir(work))
-                status, err = run(work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
-                                  task, {"LC_ALL": "en_US.utf8"})
-                said = [line for line in err.splitlines() if line.startswith("Talvane : (")]
-                left = sorted(os.listdir(work))
-                if status != 2 or "not built: keys read in another encoding" not in err or \
-                        said[-2:] != ["Talvane : (CALLNOTAPPLICABLE) an unexpected subroutine "
-                                      "has been called", "Talvane : (ABORT) Talvane has aborted"] \
-                        or left != before:
-                    fail(case, f"status {status}, {sorted(set(left) - set(before))} left: {err}")
+    locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def keys_to_the_record_end_pair_by_their_table(work):
@@ -3478,6 +3475,68 @@ def computed_keys_without_a_length_pair_by_their_values(work):
                               {"TLV_HIGH_SPEED_JOIN": "7"}), expected, key_of)
 
 
+def unicode_keys_without_a_length_pair_by_their_code_points(work):
+    """Join keys the task computes without a length of their own (Trim or ToUpper of a field at a
+    fixed place naming UTF-16 or UTF-32 of either byte order, in records of one-byte characters)
+    on both sides pair records whose values are equal at their own lengths, and the merge join
+    writes them in the order of the values' code points, as both sides' sorts order them (U+0100
+    after 'a', which UTF-16LE's bytes put first; a character beyond U+FFFF after U+FF21, which
+    UTF-16's units put first): python3's pairs, both sides' unpaired records kept, duplicates on
+    both sides, every join method, in memory and through sortwork."""
+    rng = random.Random(5317)
+    letters = ["a", "A", "b", " ", "\x01", "\u00e9", "\u0100", "\u0161", "\uff21",
+               "\U0001F600"]
+    cases = (
+        # (name, encoding, codec, function, python3's value, records a side)
+        ("Trim of UTF-16LE", "UTF-16LE", "utf-16-le", "Trim", lambda t: t.strip(" "), 1500),
+        ("ToUpper of UTF-16BE", "UTF-16BE", "utf-16-be", "ToUpper", str.upper, 1500),
+        ("Trim of UTF-32LE", "UTF-32LE", "utf-32-le", "Trim", lambda t: t.strip(" "), 1500),
+        ("ToUpper of UTF-16LE through sortwork", "UTF-16LE", "utf-16-le", "ToUpper", str.upper,
+         30000),
+    )
+    for name, encoding, codec, function, value, count in cases:
+        blank = " ".encode(codec)
+        many = count > 10000
+        units = 6 if many else 4
+        chosen = letters + list("cdefghijklmn") if many else letters
+
+        def field(text):
+            encoded = text.encode(codec)
+            return encoded + blank * (units - len(encoded) // len(blank))
+
+        def text():
+            # At most units units of the encoding.
+            while True:
+                t = "".join(rng.choice(chosen)
+                            for _ in range(rng.randrange(3, 6) if many else rng.randrange(0, 4)))
+                if len(t.encode(codec)) <= units * len(blank):
+                    return t
+        sides = {"left": [text() for _ in range(count)],
+                 "right": [text() for _ in range(count * 2 // 3)]}
+        records = {}
+        for side, texts in sides.items():
+            tag = side[0].upper()
+            fields = [field(t) for t in texts]
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(v + b"%s%05d\n" % (tag.encode(), i) for i, v in enumerate(fields)))
+            records[side] = [(value(v.decode(codec)), f"{tag}{i:05d}") for i, v in enumerate(fields)]
+        expected, key_of = unpaired_join_as_python(
+            records, lambda k: (k, [ord(c) for c in k]))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        size = units * len(blank)
+        task = (("/MEMORY 1 MEGABYTES\n" if count > 10000 else "") +
+                f"/INFILE left.d STREAM LF\n/RECORDLAYOUT lr {{ la CHARACTER {size} ENCODING "
+                f"{encoding}, lt CHARACTER 6 }}\n/JOINKEYS h\n/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ ra CHARACTER {size} ENCODING {encoding}, rt CHARACTER 6 }}\n"
+                f"/JOINKEYS g\n/DERIVEDFIELD h FUNCTIONCALL {function}(la)\n"
+                f"/DERIVEDFIELD g FUNCTIONCALL {function}(ra)\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"Unicode computed keys without a length, {name}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+
+
 def computed_keys_without_a_length_pair_filled_in_wide_records(work):
     """A join key the task computes without a length (ToUpper of a delimited field) of UTF-16 or
     UTF-32 records, against a key of the other side's records (a delimited one, one within a
@@ -3623,6 +3682,66 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
             continue
         gnu_pairs_without_fill(work, f"computed key without a length in wide records, {name}",
                                records, expected, lambda k: k.rstrip(" "))
+
+
+def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
+    """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
+    text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
+    with the records' and which its partner's sort orders apart, so the join stopped as not
+    built): against a delimited key of the other side the values pair filled with the records'
+    blank ("ab" and a blank with "ab"), against ToUpper of a delimited field at their own lengths,
+    in the order of their bytes as the records hold them. python3's pairs (codecs), both sides'
+    unpaired records kept, every join method."""
+    rng = random.Random(5331)
+    letters = "aAbB \u0100\u0161"
+
+    def text():
+        return "".join(rng.choice(letters) for _ in range(rng.choice([0, 1, 2, 3])))
+
+    def filled(codec):
+        blank = " ".encode(codec)
+
+        def weights(v):
+            b = v.encode(codec)
+            while b[-len(blank):] == blank and len(b) >= len(blank):
+                b = b[:-len(blank)]
+            return b, b + blank * (16 - len(b) // len(blank))
+        return weights
+
+    def own(codec):
+        return lambda v: (v.encode(codec), v.encode(codec))
+
+    cases = (
+        # (name, encoding, codec, the left key and the right, python3's values of a record's
+        # two fields on each side, the pairing)
+        ("UTF-16LE, joined left, delimited right", "UTF-16LE", "utf-16-le", ("la + lb", "ra"),
+         (lambda a, b: a + b, lambda a, b: a), filled),
+        ("UTF-32LE, delimited left, joined right", "UTF-32LE", "utf-32-le", ("la", "ra + rb"),
+         (lambda a, b: a, lambda a, b: a + b), filled),
+        ("UTF-16LE, ToUpper left, joined right", "UTF-16LE", "utf-16-le",
+         ("FUNCTIONCALL ToUpper(la)", "ra + rb"), (lambda a, b: a.upper(), lambda a, b: a + b),
+         own),
+    )
+    for name, encoding, codec, (left_key, right_key), (left_value, right_value), pairing in cases:
+        rows = {"left": [(text(), text()) for _ in range(900)],
+                "right": [(text(), text()) for _ in range(600)]}
+        records = {}
+        for side, value in (("left", left_value), ("right", right_value)):
+            tag = side[0].upper()
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(f"{a}|{b}|{tag}{i:05d}\n"
+                                for i, (a, b) in enumerate(rows[side])).encode(codec))
+            records[side] = [(value(a, b), f"{tag}{i:05d}") for i, (a, b) in enumerate(rows[side])]
+        expected, key_of = unpaired_join_as_python(records, pairing(codec))
+        task = (f"/INFILE left.w STREAM LF FIELDSEPARATOR '|' ENCODING {encoding}\n/JOINKEYS h\n"
+                f"/INFILE right.w STREAM LF FIELDSEPARATOR '|' ENCODING {encoding}\n/JOINKEYS g\n"
+                "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+                f"/DERIVEDFIELD h {left_key}\n/DERIVEDFIELD g {right_key}\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"joined text key of {name}", work, task, COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                         codec=codec)
 
 
 def computed_keys_longer_than_their_records_pair_whole(work):
@@ -6500,6 +6619,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_pair_as_their_fields,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
+             unicode_keys_without_a_length_pair_by_their_code_points,
+             concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,

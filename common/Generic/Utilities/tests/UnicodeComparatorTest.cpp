@@ -154,6 +154,10 @@ TEST_F(UnicodeComparatorDriverTest, CollationAgreesInEveryForm) {
       {{'r', 0xE9, 'a'}, {'r', 'e', 'z'}, -1},  // the accent is a lesser difference
       {{'a', 'b'}, {'a', 'b'}, 0},
       {{}, {'a'}, -1},
+      // Texts of different lengths are weighed whole: the letters outweigh the case of the
+      // first one.
+      {{'A'}, {'a', 'b'}, -1},
+      {{'a', 'b'}, {'B'}, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.a) + " vs " + testing::PrintToString(c.b));
@@ -194,6 +198,18 @@ TEST_F(UnicodeComparatorDriverTest, LongTextsDifferingAtTheEnd) {
   b.pop_back();
   auto shorter = utf32(b, false);
   EXPECT_GT(comparator->compareUtf32(a32.data(), shorter.data(), a32.size(), shorter.size()), 0);
+  // A difference of letters at the end outweighs one of case at the start, whatever the
+  // length: the texts are not weighed a piece at a time.
+  CodePoints c(300, 'q'), d(300, 'q');
+  c.front() = 'A';
+  c.back() = 'a';
+  d.front() = 'a';
+  d.back() = 'b';
+  auto c32 = utf32(c, false), d32 = utf32(d, false);
+  EXPECT_LT(comparator->compareUtf32(c32.data(), d32.data(), c32.size(), d32.size()), 0);
+  auto c16s = utf16(c, true), d16s = utf16(d, true);
+  EXPECT_LT(comparator->compareUtf16Swapped(c16s.data(), d16s.data(), c16s.size(), d16s.size()),
+            0);
 }
 
 TEST_F(UnicodeComparatorDriverTest, CloneKeepsCollatingAfterTheOriginalIsGone) {
