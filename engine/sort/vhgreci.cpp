@@ -420,9 +420,9 @@ const KeyAreaPadWeights* filledWithWeights(uint8_t pad, const uint8_t* weights, 
   uint8_t fill[4];
   const int32_t fillWidth = recordsFill(pad, fill);
   if (fillWidth <= 1) return nullptr;
-  if (width != 1) vh_raise_not_built("not built: keys over text to the record's end of two or "
-                                     "four bytes a character weighed by a sequence of several "
-                                     "bytes of weight a byte");
+  // A sequence's table holds one weight a byte (ContextCollation: a sequence of several is
+  // weighed through its transform, never as a table).
+  if (width != 1) vhinterr("VHGRECI", 2);
   auto* padded = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
   *padded = KeyAreaPadWeights{{}, fillWidth};
   for (int32_t b = 0; b < fillWidth; ++b) padded->bytes[b] = weights[fill[b]];
@@ -483,10 +483,9 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
     vh_raise_not_built(
         "not built: keys of two or four bytes a character longer than 256 bytes collated by the "
         "task's changes to the locale's order");
-  if (changedWide && !byChanges)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character collated by the task's changes to the "
-        "locale's order of more than one weight a byte");
+  // The locale's order is changed by a table of one weight a byte only (ContextCollation), and
+  // text compared as the locale's characters is collated by the locale.
+  if (changedWide && !byChanges) vhinterr("VHGRECI", 3);
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
@@ -1054,6 +1053,19 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
 // data) over at most *length bytes, text with the bytes a shorter record lacks standing as the
 // pad byte, a value compared by its routine (an edited number) up to the record's end; not one
 // whose bytes a summary rewrites (KeyNode::copiedToRecordEnd), which is copied.
+// The task's changes to the locale's order (one weight a byte) of a text of the records' two-
+// or four-byte characters that the key set-up collates by the locale in the variable section,
+// whose bytes it changes there: the table that changes its characters, where they lie, before
+// the locale weighs them; none for other parts.
+const CollationTable* wideChanges(const KeyCompareItem& item, const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || item.compareRoutine != &vh_locale_compare_wide ||
+      item.routineParameter == nullptr || collation == nullptr || collation->localeFlag == 0 ||
+      collation->weights == nullptr || collation->weights->width != 1)
+    return nullptr;
+  return collation->weights;
+}
+
 bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
                       int32_t* length, const KeyNode** node) {
   const bool text = item.compareCode == kCmpVariableBytes;
@@ -1066,7 +1078,11 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
     const ProcessingDescriptor* d = n->valueDescriptor;
     // Text collated by a sequence's table is weighed as it is compared there.
     const bool weighed = text && plainTable(n) != nullptr && !unicodeText(n);
-    if ((n->kind != kKeyPartVariable && !weighed) || (text && n->dataType != kTypeCharacter) ||
+    // So is text of two- or four-byte characters collated through the task's changes to the
+    // locale's order, changed as its characters where it lies.
+    const bool changed = routine && wideChanges(item, n) != nullptr;
+    if ((n->kind != kKeyPartVariable && !weighed && !changed) ||
+        (text && n->dataType != kTypeCharacter) ||
         d == nullptr || d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 ||
         n->keyLength <= 0 || n->copiedToRecordEnd != 0) {
       return false;
@@ -1141,6 +1157,14 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       if (part.kind == kKeyRoutineToEnd) {
         part.routine = item.compareRoutine;
         part.parameter = item.routineParameter;
+        if (const CollationTable* changes = wideChanges(item, toEnd)) {
+          // Its characters changed before the locale weighs them, as the variable section
+          // changes a copy's bytes.
+          auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+          *form = *static_cast<const WideLocaleForm*>(item.routineParameter);
+          form->changes = changes;
+          part.parameter = form;
+        }
       }
       const ContextCollation* table = plainTable(toEnd);
       uint8_t fill[4] = {};
