@@ -1123,7 +1123,8 @@ WIDE_CHANGES = (
     ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
      "aAbBc\u00e9\u00c9 -\u2c41"),
 )
-WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:")
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:",
+              "to the record's end")
 
 
 def wide_keys_through_changes_to_the_locale(work):
@@ -1136,7 +1137,9 @@ def wide_keys_through_changes_to_the_locale(work):
     sortwork; a /MERGE of two halves each sorted so gives the same order. A key to its field's
     end null when blank (NULLIFEMPTY) orders its empty values and those of blanks only first, in
     input order (it stopped as not built). A key over two whole fields ("1: - 2:") orders as
-    their characters with the separator between them (it stopped as not built)."""
+    their characters with the separator between them (it stopped as not built). A key at a fixed
+    place running to the record's end orders as its characters changed so, at their own lengths
+    (it stopped as not built: longer than a key area holds)."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -1150,6 +1153,9 @@ def wide_keys_through_changes_to_the_locale(work):
             if form == "placed":
                 lines = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
                 values = [line[:3] for line in lines]
+            elif form == "to the record's end":
+                lines = ["%05d%s" % (i, k) for i, k in enumerate(keys)]
+                values = keys
             elif "ENCLOSEDBY" in form:
                 lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
                          for i, k in enumerate(keys)]
@@ -1172,6 +1178,9 @@ def wide_keys_through_changes_to_the_locale(work):
                     source = ""
                     fields = f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
                     fields += f"{5 * width}\n"
+                elif form == "to the record's end":
+                    source = ""
+                    fields = f"/FIELDS t 1 CHARACTER {5 * width}, k {5 * width + 1} CHARACTER\n"
                 elif nullable:
                     source = " FIELDSEPARATOR \",\""
                     fields = "/DELIMITEDRECORDLAYOUT d { k CHARACTER NULLIFEMPTY, t }\n"
