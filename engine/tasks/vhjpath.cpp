@@ -2946,8 +2946,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (auto [side, key, partner] :
          {std::tuple{control->left, &control->left->keys[i], &control->right->keys[i]},
           std::tuple{control->right, &control->right->keys[i], &control->left->keys[i]}}) {
+      // (Text running to each record's end is shorter in a shorter record whatever the length
+      // it may run to: filled so against a partner of that length too.)
       if (!foundWeighedAtFixedPlace(side, *key, *partner) ||
-          static_cast<int32_t>(key->value->length) == partner->length)
+          (static_cast<int32_t>(key->value->length) == partner->length &&
+           !weighedToRecordEnd(*key)))
         continue;
       key->fillWidth = partner->fillWidth;
       std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);

@@ -1381,7 +1381,8 @@ def keys_to_the_record_end_pair_by_their_table(work):
     UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
-    value with the same weights)."""
+    value with the same weights). So does such a key against a partner at a fixed place of the
+    whole length it may run to, its records shorter (it stopped as not built)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1393,7 +1394,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
                {"TLV_SMALL_JOIN_SIDE": "2"})
     task = ("/INFILE left.dat STREAM LF{e}\n/JOINKEYS lk\n/INFILE right.dat STREAM LF{e}\n"
             "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER {p}, lk {k} CHARACTER, rp 1 CHARACTER {p}, "
-            "rk {k} CHARACTER\n/OUTFILE out.txt OVERWRITE STREAM LF{e}\n"
+            "rk {k} CHARACTER{r}\n/OUTFILE out.txt OVERWRITE STREAM LF{e}\n"
             "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
     for side, records in sides.items():
         write(os.path.join(work, side + ".dat"), [p + k for k, p in records])
@@ -1408,7 +1409,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                                 "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
             pairs_as_python(f"keys to the record's end, {name}{memory_name}", work,
                             f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
-                            task.format(e="", p=6, k=7), {}, methods, expected,
+                            task.format(e="", p=6, k=7, r=""), {}, methods, expected,
                             lambda g: key_of[g[:6]])
     # (encoding, python3's codec, bytes a character, the key fill: /PADKEY's byte in each byte of
     # a character, or the encoding's blank)
@@ -1428,14 +1429,23 @@ def keys_to_the_record_end_pair_by_their_table(work):
         expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
         key_of = {p: value_of(k) for records in sides.values() for k, p in records}
         padkey = f"/PADKEY '{fill}'\n" if fill is not None else ""
-        for memory_name, memory in (("", ""), (", sorted through sortwork",
-                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
-                            f"{padkey.strip() or 'blank-filled'}{memory_name}",
-                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey + memory +
-                            task.format(e=f" ENCODING {encoding}", p=6 * width,
-                                        k=6 * width + 1),
-                            {}, methods, expected, lambda g: key_of[g[:6]], codec)
+        # The right key to its record's end too, or, blank-filled, at a fixed place over the
+        # whole length the left may run to (the longest record less the payload), its records
+        # shorter: keys found in different ways, which the hash join leaves to the merge join
+        # (HSJKTM).
+        partners = [("", "", methods)]
+        if fill is None:
+            partners.append((", the right at a fixed place of the left's whole length",
+                             f" {65536 - (6 * width + 1)}", methods[:2]))
+        for partner, length, ways in partners:
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
+                                f"{padkey.strip() or 'blank-filled'}{partner}{memory_name}",
+                                work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey +
+                                memory + task.format(e=f" ENCODING {encoding}", p=6 * width,
+                                                     k=6 * width + 1, r=length),
+                                {}, ways, expected, lambda g: key_of[g[:6]], codec)
 
 
 def two_converted_keys_pair_by_both(work):
