@@ -812,6 +812,19 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          computedFilledInKeyArea(info, length)) {
+        // Such a value whose partner is longer than a copy in the key area takes: evaluated for
+        // each record into a copy of its own length, weighed through the transform filled with
+        // the key fill byte to the partner's length (vh_compare_weight_strings_padded).
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        part->filledLength = flags->filledLength;
+        part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length && locale != 0) {
         // A join key of two- or four-byte characters at a fixed place weighed by the locale
         // through the task's changes to its order, shorter than its partner: weighed filled with

@@ -539,6 +539,18 @@ bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
           item.compareRoutine == &vh_compare_caller_sequence_padded);
 }
 
+// 1 when a part of the variable section is a text the task computes (not found in the record nor
+// converted) of a length a key area takes, weighed through a sequence's transform filled to a
+// longer length by its compare routine (a join key shorter than its partner).
+bool weighedFilledByRoutine(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->filledLength > 0 &&
+         n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
+         item.nullKind != 2 && item.compareRoutine == &vh_compare_weight_strings_padded;
+}
+
 // The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
 // join) and collated there by a sequence: converted for each record, filled with the pad byte to
 // the longest text the conversion gives, and copied as its weights (a table's for each byte, or
@@ -815,6 +827,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // A text the task computes (a derived field) compared by a caller's routine: evaluated
         // for each record into a copy of the length the routine reads (the field's, or its
         // longer join partner's), filled with the pad byte, where the routine reads it.
+        copies[(*count)++] =
+            KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
+      }
+      if (weighedFilledByRoutine(item, n)) {
+        // A text the task computes (a derived field of a length) weighed through a sequence's
+        // transform filled to a longer join partner's length: evaluated for each record into a
+        // copy of its own length, where the routine weighs it filled.
         copies[(*count)++] =
             KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
         return true;
