@@ -495,9 +495,10 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
-  // A join key of such characters at a fixed place shorter than its partner is weighed filled
-  // with its encoding's blanks to the partner's length (the key set-up's filledLength).
-  const int32_t filled = changedWide && fixed && n->filledLength > *length ? n->filledLength : 0;
+  // A join key of such characters shorter than its partner (at a fixed place, or a delimited
+  // one of a given length) is weighed filled with its encoding's blanks to the partner's length
+  // (the key set-up's filledLength, in bytes).
+  const int32_t filled = changedWide && n->filledLength > *length ? n->filledLength : 0;
   auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
   const int32_t place = vh_key_area_locale_place(filled > 0 ? filled : *length, changes);
   *weighed = KeyAreaLocale{changes, place, {}, filled};

@@ -5587,13 +5587,17 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
 # A delimited key running to its field's end, null when blank (NULLIFEMPTY of a delimited record
 # layout): empty or of blanks and tabs only, it is null.
 NULL_WHEN_BLANK = "null when blank"
+# A key of the first two characters of a field read with ENCLOSEDBY '"' (wide_side_files
+# encloses every other value).
+ENCLOSED_PIECE = "1:1 - 1:2 enclosed"
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
     """Writes each side's (key, payload) records to <side>.w in codec: by its layout a key of
     that many characters at a fixed place before a payload of 5 (an int), else a delimited key
     of that field layout (NULL_WHEN_BLANK: of a delimited record layout) and the payload after
-    ','. Answers the /FIELDS items and each side's /INFILE form (and layout)."""
+    ','; ENCLOSED_PIECE: the piece of a field read with enclosing characters. Answers the
+    /FIELDS items and each side's /INFILE form (and layout)."""
     width = 2 if "16" in codec else 4
     fields, forms = [], {}
     for side, layout in layouts.items():
@@ -5603,6 +5607,11 @@ def wide_side_files(work, sides, layouts, encoding, codec):
             fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                           f"{s}p {layout * width + 1} CHARACTER {5 * width}")
             forms[side] = f"STREAM LF ENCODING {encoding}"
+        elif layout == ENCLOSED_PIECE:
+            lines = [f'"{k}",{p}' if i % 2 else f"{k},{p}"
+                     for i, (k, p) in enumerate(sides[side])]
+            fields.append(f"{s}k 1:1 - 1:2, {s}p 2:")
+            forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING {encoding}"
         elif layout == NULL_WHEN_BLANK:
             lines = [f"{k},{p}" for k, p in sides[side]]
             forms[side] = (f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
@@ -5648,7 +5657,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     changed, whichever method runs the join. So does a delimited key to its field's end null
     when blank against a key at a fixed place of 3 characters (either side): its empty values and
     those of blanks and tabs only are null and pair with no fixed value (it stopped before the
-    run)."""
+    run). So does a piece of two characters of a field read with enclosing characters against a
+    key at a fixed place of 3 (either side), filled to its length (it stopped as not built)."""
     rng = random.Random(5357)
 
     def key():
@@ -5671,9 +5681,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
             # Without a length of its own, filled to the partner's (a longer value whole).
             k = k.ljust(partner)
         elif layout != to_end:
-            cut = 2 if layout == given2 else 4
+            cut = 4 if layout == given4 else 2
             # Filled to its length, or to its longer partner's.
-            longer = partner if isinstance(partner, int) else 2 if partner == given2 else 4
+            longer = partner if isinstance(partner, int) else 4 if partner == given4 else 2
             k = k[:cut] if partner == to_end else k[:cut].ljust(max(cut, longer))
         return k.replace("-", "")
     def missing(layout):
@@ -5684,7 +5694,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
                                 (given2, 3), (to_end, 3), (4, to_end), (NULL_WHEN_BLANK, 3),
-                                (3, NULL_WHEN_BLANK)):
+                                (3, NULL_WHEN_BLANK), (ENCLOSED_PIECE, 3), (3, ENCLOSED_PIECE)):
         def weights(layout, partner, k):
             """A value's weights; a null's (a key null when blank of blanks and tabs only) none,
             which pair with no value."""
