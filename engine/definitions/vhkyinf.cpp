@@ -742,6 +742,15 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
+        } else if (flags->filledLength > length && computedFilledInKeyArea(info, length)) {
+          // Such a value whose partner is longer than a copy in the key area takes: copied into
+          // the key area at its own length, handed to the routine filled with the key fill byte
+          // to the partner's length (vh_compare_caller_sequence_padded).
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
         } else if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(

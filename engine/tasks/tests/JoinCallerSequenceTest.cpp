@@ -36,6 +36,12 @@ int fourBytesDescending(const void* a, const void* b) {
   return r == 0 ? 0 : (r > 0 ? -1 : 1);
 }
 
+// Three hundred bytes from where each value starts, the higher first.
+int longDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 300);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
 class JoinCallerSequence : public CallFilesTest {
  protected:
   // Defines the sequence, then the join naming it on the given keys, and runs it; the run's
@@ -222,6 +228,29 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
       unsetenv("TLV_SMALL_JOIN_SIDE");
     }
   }
+}
+
+TEST_F(JoinCallerSequence, DerivedKeysPairFilledToAPartnerLongerThanAKeyAreaCopy) {
+  // A derived field of three or four characters against a key of 300 bytes at a fixed place,
+  // longer than a copy in a sort's key area takes: each derived value is handed to the routine
+  // filled with blanks to 300 bytes, all of which it reads, in the pairing and in its side's
+  // sort alike (it stopped as not built). "abcde" cut to "abc" pairs with "abc" filled.
+  const char* keys[] = {"abcd", "ab", "b", "abc", "abz", "ab!"};
+  std::string left;
+  for (int i = 0; i < 6; ++i)
+    left += std::string(keys[i]) + std::string(300 - std::strlen(keys[i]), ' ') + "xL" +
+            std::to_string(i + 1) + "\n";
+  writeFile(dir_ + "/left.txt", left);
+  writeFile(dir_ + "/right.csv", "ab,R9\nab,R1\nabcde,R2\nc,R3\nabc,R4\nabcd,R5\nab!,R6\n");
+  const std::string sides = "/INFILE " + dir_ + "/left.txt 304 /JOINKEYS lk /INFILE " + dir_ +
+                            "/right.csv STREAM LF FIELDSEPARATOR ','";
+  const std::string fields = "lk 1 CHARACTER 300 K_0000, lp 302 CHARACTER 2, rv 1:, rp 2:";
+  // Descending: "c", "b", "abz", "abcd", "abc", "ab!", "ab"; a missing payload at a fixed place
+  // blank, a missing delimited one empty.
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 3 CHARACTER K_0000 /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n");
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 4 CHARACTER /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n");
 }
 
 TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRecord) {
