@@ -181,6 +181,13 @@ bool convertedForCaller(const FieldProcessingInfo* info) {
          d->length <= kLongestFilledComputedText;
 }
 
+// A text read in another encoding whose conversion may give more than a copy in the key area
+// takes.
+bool convertedBeyondKeyArea(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind == kDescTextRoutine && d->length > kLongestFilledComputedText;
+}
+
 // A text the task computes without a length of its own (a function of a delimited field), neither
 // found in the record nor converted.
 bool computedWithoutALength(const FieldProcessingInfo* info) {
@@ -740,6 +747,17 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
                                      collation->callerRoutine, nullptr, compareCode, flags->pad);
           part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
+        } else if (convertedBeyondKeyArea(info)) {
+          // Such a text whose conversion may give more than a copy in the key area takes: kept
+          // whole in the record's variable section and handed to the routine filled with the
+          // key fill byte to the longest text the conversion gives, or to its partner's length
+          // when that is longer, as the join pairs it (a longer value whole).
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = std::max(static_cast<int32_t>(info->valueDescriptor->length),
+                                        flags->filledLength);
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
         } else if (flags->filledLength > length && computedFilledInKeyArea(info, length)) {

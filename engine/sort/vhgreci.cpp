@@ -525,11 +525,13 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
 // or a text read in another encoding of a copy at least as long as the longest text its
 // conversion gives, of a length a key area takes, compared by a caller's routine. A nullable
 // one keeps its null state in a byte before its copy (blankNullPart).
+// (Text converted into UTF-8, the task's characters under such a locale, is bytes a caller's
+// routine reads as it reads any.)
+constexpr int32_t kUtf8Text = 13;
+
 bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  // Text converted into UTF-8 (the task's characters under such a locale) is bytes the routine
-  // reads as it reads any.
-  constexpr int32_t kUtf8 = 13;
+  constexpr int32_t kUtf8 = kUtf8Text;
   const bool converted = d != nullptr && d->kind == kDescTextRoutine;
   return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter &&
          (!unicodeText(n) || (converted && n->encoding->code == kUtf8)) && d != nullptr &&
@@ -819,6 +821,18 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // key): kept whole in the record's variable section, each value handed to the routine
         // filled to the padding's length (its join pair's), a longer one whole. A nullable one
         // keeps its null state in a byte before it there, a null ordered first.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && d != nullptr &&
+          d->kind == kDescTextRoutine && d->length > kLongestFoundLocaleText &&
+          (!unicodeText(n) || n->encoding->code == kUtf8Text) && item.nullKind != 2 &&
+          item.compareRoutine == &vh_compare_caller_sequence_padded) {
+        // A text read in another encoding whose conversion may give more than a copy in the
+        // key area takes, compared by a caller's routine: kept whole in the record's variable
+        // section, each value handed to the routine filled to the padding's length.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
         copies[(*count)++].variable = 1;

@@ -566,6 +566,49 @@ TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
       << log_;
 }
 
+TEST_F(JoinCallerSequence, KeysConvertedLongerThanAKeyAreaCopyPairByTheRoutine) {
+  // An EBCDIC key (code page 037) of 260 or 300 bytes read in its partner's ASCII of 300, the
+  // routine reading 300 bytes: its converted text, longer than a copy in a sort's key area
+  // takes, is kept whole behind the record and handed to the routine filled with blanks to 300,
+  // in the pairing and in its side's sort alike (it stopped as not built). Values differing
+  // past the 256th byte pair and order by those bytes.
+  for (const int length : {260, 300}) {
+    SCOPED_TRACE(length);
+    const auto text = [](char first, int size, int at, char other) {
+      std::string t(static_cast<size_t>(size), ' ');
+      t[0] = first;
+      if (at < size) t[static_cast<size_t>(at)] = other;
+      return t;
+    };
+    // Code page 037: 'a' X'81' to 'd' X'84', a blank X'40'.
+    const auto ebcdic = [](std::string t) {
+      for (char& c : t) c = c == ' ' ? '\x40' : static_cast<char>(0x81 + (c - 'a'));
+      return t;
+    };
+    const int differs = length - 2;
+    const std::string lefts[] = {text('a', length, 0, 'a'), text('a', length, differs, 'b'),
+                                 text('c', length, 0, 'c'), text('b', length, 0, 'b')};
+    const std::string rights[] = {text('a', 300, 0, 'a'), text('a', 300, differs, 'b'),
+                                  text('b', 300, 0, 'b'), text('a', 300, 299, 'd'),
+                                  text('d', 300, 0, 'd')};
+    std::string left;
+    std::string right;
+    for (int i = 0; i < 4; ++i) left += ebcdic(lefts[i]) + "xL" + std::to_string(i) + "\n";
+    for (int i = 0; i < 5; ++i) right += rights[i] + "xR" + std::to_string(i) + "\n";
+    writeFile(dir_ + "/left.txt", left);
+    writeFile(dir_ + "/right.txt", right);
+    const std::string sides =
+        "/INFILE " + dir_ + "/left.txt " + std::to_string(length + 4) + " /RECORDLAYOUT lr { lk "
+        "CHARACTER " + std::to_string(length) + " ENCODING CP37USA, lx CHARACTER 1, lp CHARACTER "
+        "2 } /JOINKEYS lk /INFILE " + dir_ + "/right.txt 304 /RECORDLAYOUT rr { rk CHARACTER 300 "
+        "K_0000, rx CHARACTER 1, rp CHARACTER 2 } /JOINKEYS rk";
+    // Descending by 300 bytes: "d", "c", "b", "a" with a 'b' at the left's last but one byte,
+    // "a" with a 'd' at the 300th, "a".
+    expectEveryMethod("lq 1 CHARACTER 1", sides, &longDescending,
+                      "  R4\nL2  \nL3R2\nL1R1\n  R3\nL0R0\n");
+  }
+}
+
 TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {
   // A key the task computes over a field null when blank (ToUpper of a NULLIFEMPTY field, without
   // a length; a derived field of four characters over it) is null where its field is: its side's
