@@ -7,6 +7,7 @@
 // the sort core's key description list.
 #include "engine/sort/vhgreci.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
@@ -479,13 +480,17 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   const bool byChanges = n->kind == kKeyPartVariableCollated && collation != nullptr &&
                          collation->localeFlag != 0 && collation->weights != nullptr &&
                          collation->weights->width == 1;
-  if (changedWide && !fixed && *length > kLongestFoundLocaleText)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character longer than 256 bytes collated by the "
-        "task's changes to the locale's order");
   // The locale's order is changed by a table of one weight a byte only (ContextCollation), and
   // text compared as the locale's characters is collated by the locale.
   if (changedWide && !byChanges) vhinterr("VHGRECI", 3);
+  if (changedWide && !fixed && *length > kLongestFoundLocaleText) {
+    // Longer than a key area's copy holds (a piece of a field read with enclosing characters):
+    // its weights kept whole in the record's variable section, weighed filled with its
+    // encoding's blanks to its length (place 0).
+    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+    *whole = KeyAreaLocale{collation->weights, 0, *wide, 0};
+    return whole;
+  }
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
@@ -869,6 +874,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // as each record's value is found or converted.
         const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
         const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
+        if (weighed->place == 0) {
+          // Its weights kept whole in the variable section, of the value filled to its length
+          // (a join partner's, when longer).
+          copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
+          copies[*count].filledLength = std::max(weighedLength, n->filledLength);
+          copies[(*count)++].variable = kKeyAreaVariableWeighed;
+          return true;
+        }
         copies[(*count)++] = KeyAreaCopy{index,   source, weighedLength,     0, weighed->place,
                                          nullptr, 1,      fixed ? nullptr : d, weighed};
         return true;

@@ -1204,7 +1204,8 @@ def wide_keys_longer_than_the_key_area(work):
     to it, weighed as the locale's characters, differing only past the 256th byte or by an
     ignored '-' there, decoded equal python3's stable order by locale.strxfrm of the changed
     text, in memory and through sortwork; a /MERGE of two halves each sorted so gives the same
-    order."""
+    order. So do such keys through the changes read with ENCLOSEDBY '"', every other value
+    enclosed (they stopped as not built: longer than a key area's copy)."""
     import locale
     rng = random.Random(5383)
     for sequence, language, change, letters in (("LOCALE", "en_US.utf8", lambda k: k,
@@ -1219,17 +1220,19 @@ def wide_keys_longer_than_the_key_area(work):
                         for _ in range(600)]
                 keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
                          for _ in range(100)]
-                lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
                 weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
-                order = sorted(range(len(lines)), key=lambda i: weighed[i])
-                wide_sorted_and_merged(work, f"long wide keys by {sequence} of {length} "
-                                       f"characters {encoding}", lines, codec,
-                                       f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
-                                       f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\" ENCODING "
-                                       f"{encoding}\n",
-                                       f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
-                                       f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
-                                       "".join(lines[i] + "\n" for i in order))
+                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                for form in ("",) if sequence == "LOCALE" else ("", " ENCLOSEDBY '\"'"):
+                    lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
+                             for i, k in enumerate(keys)]
+                    wide_sorted_and_merged(work, f"long wide keys by {sequence} of {length} "
+                                           f"characters{form} {encoding}", lines, codec,
+                                           f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                           f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form} "
+                                           f"ENCODING {encoding}\n",
+                                           f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
+                                           f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
+                                           "".join(lines[i] + "\n" for i in order))
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
