@@ -839,14 +839,20 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      const bool converted = info->valueDescriptor != nullptr &&
+                             info->valueDescriptor->kind == kDescTextRoutine &&
+                             info->fixedLength != 0 && info->valueDescriptor->length > 0 &&
+                             info->valueDescriptor->length <= kLongestFilledComputedText;
       if (flags->filledLength > length && transformed && locale == 0 &&
-          computedFilledInKeyArea(info, length)) {
+          (computedFilledInKeyArea(info, length) || converted)) {
         // Such a value whose partner is longer than a copy in the key area takes: evaluated for
-        // each record into a copy of its own length, weighed through the transform filled with
-        // the key fill byte to the partner's length (vh_compare_weight_strings_padded).
+        // each record into a copy of its own length (a converted text's longest), weighed
+        // through the transform filled with the key fill byte to the partner's length
+        // (vh_compare_weight_strings_padded).
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
                                    reinterpret_cast<const void*>(&vh_compare_weight_strings),
                                    nullptr, compareCode, flags->pad);
+        if (converted) part->dataLength = static_cast<int32_t>(info->valueDescriptor->length);
         part->filledLength = flags->filledLength;
         part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
         *variable = 1;

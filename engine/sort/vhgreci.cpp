@@ -547,14 +547,16 @@ bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
           item.compareRoutine == &vh_compare_caller_sequence_padded);
 }
 
-// 1 when a part of the variable section is a text the task computes (not found in the record nor
-// converted) of a length a key area takes, weighed through a sequence's transform filled to a
-// longer length by its compare routine (a join key shorter than its partner).
+// 1 when a part of the variable section is a text the task computes (not found in the record),
+// or a text read in another encoding of a copy at least as long as the longest text its
+// conversion gives, of a length a key area takes, weighed through a sequence's transform filled
+// to a longer length by its compare routine (a join key shorter than its partner).
 bool weighedFilledByRoutine(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
   return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
          d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
-         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->filledLength > 0 &&
+         d->kind != kDescEnclosed && (d->kind != kDescTextRoutine || d->length <= n->dataLength) &&
+         n->filledLength > 0 &&
          n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
          item.nullKind != 2 && item.compareRoutine == &vh_compare_weight_strings_padded;
 }
