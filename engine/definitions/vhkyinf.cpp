@@ -181,6 +181,12 @@ bool convertedForCaller(const FieldProcessingInfo* info) {
          d->length <= kLongestFilledComputedText;
 }
 
+// A value the task computes of a length of its own (a derived field of a length), whatever that
+// length.
+bool computedOfALength(const FieldProcessingInfo* info) {
+  return computedFilledInKeyArea(info, 0);
+}
+
 // A text read in another encoding whose conversion may give more than a copy in the key area
 // takes.
 bool convertedBeyondKeyArea(const FieldProcessingInfo* info) {
@@ -760,10 +766,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                                         flags->filledLength);
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
-        } else if (flags->filledLength > length && computedFilledInKeyArea(info, length)) {
+        } else if (flags->filledLength > length && computedOfALength(info)) {
           // Such a value whose partner is longer than a copy in the key area takes: copied into
-          // the key area at its own length, handed to the routine filled with the key fill byte
-          // to the partner's length (vh_compare_caller_sequence_padded).
+          // the key area at its own length (longer than a key area's copy, kept whole in the
+          // record's variable section), handed to the routine filled with the key fill byte to
+          // the partner's length (vh_compare_caller_sequence_padded).
           vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
                                      collation->callerRoutine, nullptr, compareCode, flags->pad);
           part->filledLength = flags->filledLength;
@@ -844,9 +851,10 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                              info->fixedLength != 0 && info->valueDescriptor->length > 0 &&
                              info->valueDescriptor->length <= kLongestFilledComputedText;
       if (flags->filledLength > length && transformed && locale == 0 &&
-          (computedFilledInKeyArea(info, length) || converted)) {
+          (computedOfALength(info) || converted)) {
         // Such a value whose partner is longer than a copy in the key area takes: evaluated for
-        // each record into a copy of its own length (a converted text's longest), weighed
+        // each record into a copy of its own length (a converted text's longest; longer than a
+        // key area's copy, its weights kept whole in the record's variable section), weighed
         // through the transform filled with the key fill byte to the partner's length
         // (vh_compare_weight_strings_padded).
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,

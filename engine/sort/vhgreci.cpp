@@ -561,6 +561,20 @@ bool weighedFilledByRoutine(const KeyCompareItem& item, const KeyNode* n) {
          item.nullKind != 2 && item.compareRoutine == &vh_compare_weight_strings_padded;
 }
 
+// 1 when a part of the variable section is a text the task computes (a derived field of a
+// length) longer than a key area's copy takes, compared filled to a longer join partner's length
+// by a caller's routine or weighed so through a sequence's transform.
+bool computedBeyondKeyArea(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->filledLength > 0 &&
+         n->dataLength > kLongestFoundLocaleText && item.nullKind != 2 &&
+         item.routineParameter != nullptr &&
+         (item.compareRoutine == &vh_compare_caller_sequence_padded ||
+          item.compareRoutine == &vh_compare_weight_strings_padded);
+}
+
 // The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
 // join) and collated there by a sequence: converted for each record, filled with the pad byte to
 // the longest text the conversion gives, and copied as its weights (a table's for each byte, or
@@ -851,6 +865,21 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // longer join partner's), filled with the pad byte, where the routine reads it.
         copies[(*count)++] =
             KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
+      }
+      if (computedBeyondKeyArea(item, n)) {
+        // Such a text of a length longer than a key area's copy takes: kept whole in the
+        // record's variable section, handed to the caller's routine filled to the padding's
+        // length, or kept as its weight strings of the value filled to it (level after level).
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        if (item.compareRoutine == &vh_compare_caller_sequence_padded) {
+          copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
+        } else {
+          const auto* padding = static_cast<const CollatedPadding*>(item.routineParameter);
+          copies[*count].transform = padding->table;
+          copies[*count].filledLength = n->filledLength;
+        }
+        copies[(*count)++].variable = 1;
         return true;
       }
       if (weighedFilledByRoutine(item, n)) {

@@ -231,7 +231,7 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
 }
 
 TEST_F(JoinCallerSequence, DerivedKeysPairFilledToAPartnerLongerThanAKeyAreaCopy) {
-  // A derived field of three or four characters against a key of 300 bytes at a fixed place,
+  // A derived field of three, four or 260 characters against a key of 300 bytes at a fixed place,
   // longer than a copy in a sort's key area takes: each derived value is handed to the routine
   // filled with blanks to 300 bytes, all of which it reads, in the pairing and in its side's
   // sort alike (it stopped as not built). "abcde" cut to "abc" pairs with "abc" filled.
@@ -251,6 +251,9 @@ TEST_F(JoinCallerSequence, DerivedKeysPairFilledToAPartnerLongerThanAKeyAreaCopy
                     &longDescending, "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n");
   expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 4 CHARACTER /JOINKEYS rk",
                     &longDescending, "  R3\nL3\nL5\nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n");
+  // Of 260, itself longer than a key area's copy: kept whole behind the record, "abcde" whole.
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 260 CHARACTER /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\n  R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n");
 }
 
 TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRecord) {

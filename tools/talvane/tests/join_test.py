@@ -2484,10 +2484,12 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
     join in that order. So does such a key of a side of two inputs whose delimiters differ (','
     and ';') or whose headers place its field apart, computed in each record by its input's
-    delimiters or header (it stopped before the run). So does such a key against a fixed key of
-    300 bytes, longer than a copy in a sort's key area takes (it stopped as not built)."""
+    delimiters or header (it stopped before the run). So does such a key, also of 260 bytes,
+    against a fixed key of 300 bytes, longer than a copy in a sort's key area takes (it stopped
+    as not built)."""
     rng = random.Random(149)
-    long_partners = [(case[:3] + (300,) + case[4:], None) for case in CUT_KEY_CASES]
+    long_partners = [(case[:2] + (size, 300) + case[4:], None) for case in CUT_KEY_CASES
+                     for size in (case[2], 260)]
     for case, apart in [(c, None) for c in CUT_KEY_CASES] + [(c, ";") for c in CUT_KEY_CASES] + \
             [(c, "headers") for c in CUT_KEY_CASES] + long_partners:
         sequence, _, size, longer, derived_side, _, _ = case
