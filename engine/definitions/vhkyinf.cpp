@@ -181,6 +181,19 @@ bool convertedForCaller(const FieldProcessingInfo* info) {
          d->length <= kLongestFilledComputedText;
 }
 
+// A value the task computes of a length of its own (a derived field of a length), whatever that
+// length.
+bool computedOfALength(const FieldProcessingInfo* info) {
+  return computedFilledInKeyArea(info, 0);
+}
+
+// A text read in another encoding whose conversion may give more than a copy in the key area
+// takes.
+bool convertedBeyondKeyArea(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  return d != nullptr && d->kind == kDescTextRoutine && d->length > kLongestFilledComputedText;
+}
+
 // A text the task computes without a length of its own (a function of a delimited field), neither
 // found in the record nor converted.
 bool computedWithoutALength(const FieldProcessingInfo* info) {
@@ -742,6 +755,27 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
+        } else if (convertedBeyondKeyArea(info)) {
+          // Such a text whose conversion may give more than a copy in the key area takes: kept
+          // whole in the record's variable section and handed to the routine filled with the
+          // key fill byte to the longest text the conversion gives, or to its partner's length
+          // when that is longer, as the join pairs it (a longer value whole).
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = std::max(static_cast<int32_t>(info->valueDescriptor->length),
+                                        flags->filledLength);
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
+        } else if (flags->filledLength > length && computedOfALength(info)) {
+          // Such a value whose partner is longer than a copy in the key area takes: copied into
+          // the key area at its own length (longer than a key area's copy, kept whole in the
+          // record's variable section), handed to the routine filled with the key fill byte to
+          // the partner's length (vh_compare_caller_sequence_padded).
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
         } else if (flags->filledLength > length) {
           if (!comparedByValueWhereItLies(info, flags))
             vh_raise_not_built(
@@ -812,13 +846,38 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      const bool converted = info->valueDescriptor != nullptr &&
+                             info->valueDescriptor->kind == kDescTextRoutine &&
+                             info->fixedLength != 0 && info->valueDescriptor->length > 0 &&
+                             info->valueDescriptor->length <= kLongestFilledComputedText;
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          (computedOfALength(info) || converted)) {
+        // Such a value whose partner is longer than a copy in the key area takes: evaluated for
+        // each record into a copy of its own length (a converted text's longest; longer than a
+        // key area's copy, its weights kept whole in the record's variable section), weighed
+        // through the transform filled with the key fill byte to the partner's length
+        // (vh_compare_weight_strings_padded).
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        if (converted) part->dataLength = static_cast<int32_t>(info->valueDescriptor->length);
+        part->filledLength = flags->filledLength;
+        part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length && locale != 0) {
         // A join key of two- or four-byte characters at a fixed place weighed by the locale
         // through the task's changes to its order, shorter than its partner: weighed filled with
         // the encoding's blanks to the partner's length, as the join pairs it (the key area's
-        // copy of its weights, engine/sort/vhgreci.cpp).
+        // copy of its weights, engine/sort/vhgreci.cpp). So is a delimited one of a given length
+        // found otherwise than where it lies (a piece of a field read with enclosing
+        // characters): evaluated for each record into that copy.
+        const ProcessingDescriptor* found = info->valueDescriptor;
+        const bool delimited = found != nullptr && (found->kind == kDescDelimited ||
+                                                    found->kind == kDescEnclosed);
         if (collation->weights == nullptr || !wideRecords() || info->fixedLength == 0 ||
-            info->varyingLength != 0 || !plainField(info->valueDescriptor))
+            (!plainField(found) && !delimited) || (info->varyingLength != 0 && !delimited))
           vh_raise_not_built(
               "not built: join keys shorter than their partner collated by the locale, other "
               "than text of two or four bytes a character at a fixed place weighed through the "

@@ -7,6 +7,7 @@
 // the sort core's key description list.
 #include "engine/sort/vhgreci.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
@@ -425,9 +426,9 @@ const KeyAreaPadWeights* filledWithWeights(uint8_t pad, const uint8_t* weights, 
   uint8_t fill[4];
   const int32_t fillWidth = recordsFill(pad, fill);
   if (fillWidth <= 1) return nullptr;
-  if (width != 1) vh_raise_not_built("not built: keys over text to the record's end of two or "
-                                     "four bytes a character weighed by a sequence of several "
-                                     "bytes of weight a byte");
+  // A sequence's table holds one weight a byte (ContextCollation: a sequence of several is
+  // weighed through its transform, never as a table).
+  if (width != 1) vhinterr("VHGRECI", 2);
   auto* padded = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
   *padded = KeyAreaPadWeights{{}, fillWidth};
   for (int32_t b = 0; b < fillWidth; ++b) padded->bytes[b] = weights[fill[b]];
@@ -484,14 +485,17 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   const bool byChanges = n->kind == kKeyPartVariableCollated && collation != nullptr &&
                          collation->localeFlag != 0 && collation->weights != nullptr &&
                          collation->weights->width == 1;
-  if (changedWide && !fixed && *length > kLongestFoundLocaleText)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character longer than 256 bytes collated by the "
-        "task's changes to the locale's order");
-  if (changedWide && !byChanges)
-    vh_raise_not_built(
-        "not built: keys of two or four bytes a character collated by the task's changes to the "
-        "locale's order of more than one weight a byte");
+  // The locale's order is changed by a table of one weight a byte only (ContextCollation), and
+  // text compared as the locale's characters is collated by the locale.
+  if (changedWide && !byChanges) vhinterr("VHGRECI", 3);
+  if (changedWide && !fixed && *length > kLongestFoundLocaleText) {
+    // Longer than a key area's copy holds (a piece of a field read with enclosing characters):
+    // its weights kept whole in the record's variable section, weighed filled with its
+    // encoding's blanks to its length (place 0).
+    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+    *whole = KeyAreaLocale{collation->weights, 0, *wide, 0};
+    return whole;
+  }
   if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
@@ -501,9 +505,10 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
-  // A join key of such characters at a fixed place shorter than its partner is weighed filled
-  // with its encoding's blanks to the partner's length (the key set-up's filledLength).
-  const int32_t filled = changedWide && fixed && n->filledLength > *length ? n->filledLength : 0;
+  // A join key of such characters shorter than its partner (at a fixed place, or a delimited
+  // one of a given length) is weighed filled with its encoding's blanks to the partner's length
+  // (the key set-up's filledLength, in bytes).
+  const int32_t filled = changedWide && n->filledLength > *length ? n->filledLength : 0;
   auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
   const int32_t place = vh_key_area_locale_place(filled > 0 ? filled : *length, changes);
   *weighed = KeyAreaLocale{changes, place, {}, filled};
@@ -530,11 +535,13 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
 // or a text read in another encoding of a copy at least as long as the longest text its
 // conversion gives, of a length a key area takes, compared by a caller's routine. A nullable
 // one keeps its null state in a byte before its copy (blankNullPart).
+// (Text converted into UTF-8, the task's characters under such a locale, is bytes a caller's
+// routine reads as it reads any.)
+constexpr int32_t kUtf8Text = 13;
+
 bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
   const ProcessingDescriptor* d = n->valueDescriptor;
-  // Text converted into UTF-8 (the task's characters under such a locale) is bytes the routine
-  // reads as it reads any.
-  constexpr int32_t kUtf8 = 13;
+  constexpr int32_t kUtf8 = kUtf8Text;
   const bool converted = d != nullptr && d->kind == kDescTextRoutine;
   return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter &&
          (!unicodeText(n) || (converted && n->encoding->code == kUtf8)) && d != nullptr &&
@@ -543,6 +550,34 @@ bool computedForCaller(const KeyCompareItem& item, const KeyNode* n) {
          n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
          (item.compareRoutine == &vh_compare_caller_sequence ||
           item.compareRoutine == &vh_compare_caller_sequence_padded);
+}
+
+// 1 when a part of the variable section is a text the task computes (not found in the record),
+// or a text read in another encoding of a copy at least as long as the longest text its
+// conversion gives, of a length a key area takes, weighed through a sequence's transform filled
+// to a longer length by its compare routine (a join key shorter than its partner).
+bool weighedFilledByRoutine(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && (d->kind != kDescTextRoutine || d->length <= n->dataLength) &&
+         n->filledLength > 0 &&
+         n->dataLength > 0 && n->dataLength <= kLongestFoundLocaleText &&
+         item.nullKind != 2 && item.compareRoutine == &vh_compare_weight_strings_padded;
+}
+
+// 1 when a part of the variable section is a text the task computes (a derived field of a
+// length) longer than a key area's copy takes, compared filled to a longer join partner's length
+// by a caller's routine or weighed so through a sequence's transform.
+bool computedBeyondKeyArea(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  return n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
+         d != nullptr && d->kind != kDescRecordField && d->kind != kDescDelimited &&
+         d->kind != kDescEnclosed && d->kind != kDescTextRoutine && n->filledLength > 0 &&
+         n->dataLength > kLongestFoundLocaleText && item.nullKind != 2 &&
+         item.routineParameter != nullptr &&
+         (item.compareRoutine == &vh_compare_caller_sequence_padded ||
+          item.compareRoutine == &vh_compare_weight_strings_padded);
 }
 
 // The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
@@ -880,10 +915,45 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++].variable = 1;
         return true;
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && d != nullptr &&
+          d->kind == kDescTextRoutine && d->length > kLongestFoundLocaleText &&
+          (!unicodeText(n) || n->encoding->code == kUtf8Text) && item.nullKind != 2 &&
+          item.compareRoutine == &vh_compare_caller_sequence_padded) {
+        // A text read in another encoding whose conversion may give more than a copy in the
+        // key area takes, compared by a caller's routine: kept whole in the record's variable
+        // section, each value handed to the routine filled to the padding's length.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (computedForCaller(item, n)) {
         // A text the task computes (a derived field) compared by a caller's routine: evaluated
         // for each record into a copy of the length the routine reads (the field's, or its
         // longer join partner's), filled with the pad byte, where the routine reads it.
+        copies[(*count)++] =
+            KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
+        return true;
+      }
+      if (computedBeyondKeyArea(item, n)) {
+        // Such a text of a length longer than a key area's copy takes: kept whole in the
+        // record's variable section, handed to the caller's routine filled to the padding's
+        // length, or kept as its weight strings of the value filled to it (level after level).
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        if (item.compareRoutine == &vh_compare_caller_sequence_padded) {
+          copies[*count].caller = static_cast<const CallerPadding*>(item.routineParameter);
+        } else {
+          const auto* padding = static_cast<const CollatedPadding*>(item.routineParameter);
+          copies[*count].transform = padding->table;
+          copies[*count].filledLength = n->filledLength;
+        }
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if (weighedFilledByRoutine(item, n)) {
+        // A text the task computes (a derived field of a length) weighed through a sequence's
+        // transform filled to a longer join partner's length: evaluated for each record into a
+        // copy of its own length, where the routine weighs it filled.
         copies[(*count)++] =
             KeyAreaCopy{index, 0, n->dataLength, 0, n->dataLength, nullptr, 1, d};
         return true;
@@ -903,6 +973,14 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // as each record's value is found or converted.
         const bool fixed = d->kind == kDescRecordField && d->slot[kFieldSlotFixed].word != 0;
         const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
+        if (weighed->place == 0) {
+          // Its weights kept whole in the variable section, of the value filled to its length
+          // (a join partner's, when longer).
+          copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
+          copies[*count].filledLength = std::max(weighedLength, n->filledLength);
+          copies[(*count)++].variable = kKeyAreaVariableWeighed;
+          return true;
+        }
         copies[(*count)++] = KeyAreaCopy{index,   source, weighedLength,     0, weighed->place,
                                          nullptr, 1,      fixed ? nullptr : d, weighed};
         return true;
@@ -1122,6 +1200,19 @@ KeyDescList* groupKeyList(const KeyCompareHeader* header, int variable, const Ke
 // data) over at most *length bytes, text with the bytes a shorter record lacks standing as the
 // pad byte, a value compared by its routine (an edited number) up to the record's end; not one
 // whose bytes a summary rewrites (KeyNode::copiedToRecordEnd), which is copied.
+// The task's changes to the locale's order (one weight a byte) of a text of the records' two-
+// or four-byte characters that the key set-up collates by the locale in the variable section,
+// whose bytes it changes there: the table that changes its characters, where they lie, before
+// the locale weighs them; none for other parts.
+const CollationTable* wideChanges(const KeyCompareItem& item, const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || item.compareRoutine != &vh_locale_compare_wide ||
+      item.routineParameter == nullptr || collation == nullptr || collation->localeFlag == 0 ||
+      collation->weights == nullptr || collation->weights->width != 1)
+    return nullptr;
+  return collation->weights;
+}
+
 bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int32_t* source,
                       int32_t* length, const KeyNode** node) {
   const bool text = item.compareCode == kCmpVariableBytes;
@@ -1134,7 +1225,11 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
     const ProcessingDescriptor* d = n->valueDescriptor;
     // Text collated by a sequence's table is weighed as it is compared there.
     const bool weighed = text && plainTable(n) != nullptr && !unicodeText(n);
-    if ((n->kind != kKeyPartVariable && !weighed) || (text && n->dataType != kTypeCharacter) ||
+    // So is text of two- or four-byte characters collated through the task's changes to the
+    // locale's order, changed as its characters where it lies.
+    const bool changed = routine && wideChanges(item, n) != nullptr;
+    if ((n->kind != kKeyPartVariable && !weighed && !changed) ||
+        (text && n->dataType != kTypeCharacter) ||
         d == nullptr || d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 ||
         n->keyLength <= 0 || n->copiedToRecordEnd != 0) {
       return false;
@@ -1210,6 +1305,14 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       if (part.kind == kKeyRoutineToEnd) {
         part.routine = item.compareRoutine;
         part.parameter = item.routineParameter;
+        if (const CollationTable* changes = wideChanges(item, toEnd)) {
+          // Its characters changed before the locale weighs them, as the variable section
+          // changes a copy's bytes.
+          auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+          *form = *static_cast<const WideLocaleForm*>(item.routineParameter);
+          form->changes = changes;
+          part.parameter = form;
+        }
       }
       const ContextCollation* table = plainTable(toEnd);
       uint8_t fill[4] = {};

@@ -594,6 +594,42 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
   return at;
 }
 
+// Weighs a value of two- or four-byte characters into the variable section as weighWhole does,
+// read as the locale's characters (through the task's changes to the locale's order where form
+// holds them), filled with blanks of its encoding (the pad byte in each character's low byte) to
+// filledLength bytes.
+int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* value,
+                       int32_t length, int32_t at, const WideLocaleForm& form,
+                       int32_t filledLength, uint8_t pad) {
+  thread_local std::vector<unsigned char> filled;
+  thread_local std::vector<char> text;
+  const int32_t w = form.width;
+  const int32_t full = std::max(length, filledLength);
+  if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
+  if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
+  const int32_t low = form.bigEndian != 0 ? w - 1 : 0;
+  for (int32_t k = length; k < full; ++k) filled[k] = (k - length) % w == low ? pad : 0;
+  const auto room = static_cast<size_t>(vh_wide_locale_room(full, w));
+  if (text.size() < room) text.resize(room);
+  const int32_t n = vh_wide_locale_text(form, filled.data(), full, text.data());
+  for (int32_t part = 0; part <= n;) {
+    const char* from = text.data() + part;
+    const size_t need = std::strxfrm(nullptr, from, 0);
+    reserve(section, at, static_cast<int64_t>(need) + 1);
+    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
+    at += static_cast<int32_t>(need);
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    if (part <= n) section.bytes[at++] = 0;
+  }
+  return at;
+}
+
+// Whether a copy kept as its weights under the locale is text of two- or four-byte characters.
+bool wideWeighed(const KeyAreaCopySlot& copy) {
+  return copy.variable == kKeyAreaVariableWeighed && copy.locale != nullptr &&
+         copy.locale->wide.width > 1;
+}
+
 // A value weighed filled to a length (KeyAreaCopySlot::filledLength): the bytes beyond that
 // length that weigh as the pad byte (through changes, when given) left out, a shorter value
 // filled to it with the pad byte, into the thread's own buffer, which grows only for a value
@@ -652,10 +688,15 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
         continue;
       }
     }
-    if (copy.filledLength > 0)
+    if (copy.filledLength > 0 && !wideWeighed(copy))
       value = filledValue(value, &valueLength, copy.filledLength, plan->padByte,
                           copy.locale != nullptr ? copy.locale->changes : nullptr);
-    if (copy.variable == kKeyAreaVariableBuilt) {
+    if (wideWeighed(copy)) {
+      WideLocaleForm changed = copy.locale->wide;
+      changed.changes = copy.locale->changes;
+      at = weighWideWhole(section, value, valueLength, at, changed, copy.filledLength,
+                          plan->padByte);
+    } else if (copy.variable == kKeyAreaVariableBuilt) {
       reserve(section, at, vh_built_delimited_key_room(copy.locator, length));
       at += vh_build_delimited_key(copy.locator, data, length, source,
                                    section.bytes.data() + at);

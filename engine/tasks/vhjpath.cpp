@@ -3010,11 +3010,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (aCaller || bCaller) {
       const int32_t aRead = callerReadLength(control->left, a);
       const int32_t bRead = callerReadLength(control->right, b);
-      if (aCaller != bCaller) {
-        vh_raise_not_built(
-            "not built: join keys compared by a caller's routine against a key its side's "
-            "sort orders otherwise");
-      }
+      // No task pairs such a key with one compared otherwise: the join check gives a key
+      // without a sequence its partner's routine and refuses two different sequences (840), a
+      // routine across a conversion to text that takes none (840) and a sequence on text of an
+      // encoding of its own (NOENCSEQ); keys of other types are of other classes (DFDTCLS), the
+      // sides' sources of one encoding (CESD, UCES); and every character key whose collation is
+      // a caller's routine is compared by it (collateKey).
+      if (aCaller != bCaller) vhinterr("VHJPATH", 26);
       if (a.kind != kJoinValueFixed || b.kind != kJoinValueFixed || aRead != bRead) {
         const int32_t read = aRead == 0 && bRead == 0
                                  ? std::max(control->left->longest, control->right->longest)
@@ -3045,8 +3047,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (auto [side, key, partner] :
          {std::tuple{control->left, &control->left->keys[i], &control->right->keys[i]},
           std::tuple{control->right, &control->right->keys[i], &control->left->keys[i]}}) {
+      // (Text running to each record's end is shorter in a shorter record whatever the length
+      // it may run to: filled so against a partner of that length too.)
       if (!foundWeighedAtFixedPlace(side, *key, *partner) ||
-          static_cast<int32_t>(key->value->length) == partner->length)
+          (static_cast<int32_t>(key->value->length) == partner->length &&
+           !weighedToRecordEnd(*key)))
         continue;
       key->fillWidth = partner->fillWidth;
       std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);

@@ -36,6 +36,12 @@ int fourBytesDescending(const void* a, const void* b) {
   return r == 0 ? 0 : (r > 0 ? -1 : 1);
 }
 
+// Three hundred bytes from where each value starts, the higher first.
+int longDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 300);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
 class JoinCallerSequence : public CallFilesTest {
  protected:
   // Defines the sequence, then the join naming it on the given keys, and runs it; the run's
@@ -222,6 +228,32 @@ TEST_F(JoinCallerSequence, DelimitedKeysPairFilledToTheirPartnersLength) {
       unsetenv("TLV_SMALL_JOIN_SIDE");
     }
   }
+}
+
+TEST_F(JoinCallerSequence, DerivedKeysPairFilledToAPartnerLongerThanAKeyAreaCopy) {
+  // A derived field of three, four or 260 characters against a key of 300 bytes at a fixed place,
+  // longer than a copy in a sort's key area takes: each derived value is handed to the routine
+  // filled with blanks to 300 bytes, all of which it reads, in the pairing and in its side's
+  // sort alike (it stopped as not built). "abcde" cut to "abc" pairs with "abc" filled.
+  const char* keys[] = {"abcd", "ab", "b", "abc", "abz", "ab!"};
+  std::string left;
+  for (int i = 0; i < 6; ++i)
+    left += std::string(keys[i]) + std::string(300 - std::strlen(keys[i]), ' ') + "xL" +
+            std::to_string(i + 1) + "\n";
+  writeFile(dir_ + "/left.txt", left);
+  writeFile(dir_ + "/right.csv", "ab,R9\nab,R1\nabcde,R2\nc,R3\nabc,R4\nabcd,R5\nab!,R6\n");
+  const std::string sides = "/INFILE " + dir_ + "/left.txt 304 /JOINKEYS lk /INFILE " + dir_ +
+                            "/right.csv STREAM LF FIELDSEPARATOR ','";
+  const std::string fields = "lk 1 CHARACTER 300 K_0000, lp 302 CHARACTER 2, rv 1:, rp 2:";
+  // Descending: "c", "b", "abz", "abcd", "abc", "ab!", "ab"; a missing payload at a fixed place
+  // blank, a missing delimited one empty.
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 3 CHARACTER K_0000 /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\nL1\nL4R2\nL4R4\nL4R5\nL6R6\nL2R9\nL2R1\n");
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 4 CHARACTER /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\nL1R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n");
+  // Of 260, itself longer than a key area's copy: kept whole behind the record, "abcde" whole.
+  expectEveryMethod(fields, sides + " /DERIVEDFIELD rk rv 260 CHARACTER /JOINKEYS rk",
+                    &longDescending, "  R3\nL3\nL5\n  R2\nL1R5\nL4R4\nL6R6\nL2R9\nL2R1\n");
 }
 
 TEST_F(JoinCallerSequence, KeysWithoutALengthOfTheirOwnPairFilledToTheLongestRecord) {
@@ -535,6 +567,49 @@ TEST_F(JoinCallerSequence, KeysReadInTheirPartnersEncodingPairByTheRoutine) {
   EXPECT_NE(log_.find("(JDIFFSEQUENCE) conflicting collating sequence for join"),
             std::string::npos)
       << log_;
+}
+
+TEST_F(JoinCallerSequence, KeysConvertedLongerThanAKeyAreaCopyPairByTheRoutine) {
+  // An EBCDIC key (code page 037) of 260 or 300 bytes read in its partner's ASCII of 300, the
+  // routine reading 300 bytes: its converted text, longer than a copy in a sort's key area
+  // takes, is kept whole behind the record and handed to the routine filled with blanks to 300,
+  // in the pairing and in its side's sort alike (it stopped as not built). Values differing
+  // past the 256th byte pair and order by those bytes.
+  for (const int length : {260, 300}) {
+    SCOPED_TRACE(length);
+    const auto text = [](char first, int size, int at, char other) {
+      std::string t(static_cast<size_t>(size), ' ');
+      t[0] = first;
+      if (at < size) t[static_cast<size_t>(at)] = other;
+      return t;
+    };
+    // Code page 037: 'a' X'81' to 'd' X'84', a blank X'40'.
+    const auto ebcdic = [](std::string t) {
+      for (char& c : t) c = c == ' ' ? '\x40' : static_cast<char>(0x81 + (c - 'a'));
+      return t;
+    };
+    const int differs = length - 2;
+    const std::string lefts[] = {text('a', length, 0, 'a'), text('a', length, differs, 'b'),
+                                 text('c', length, 0, 'c'), text('b', length, 0, 'b')};
+    const std::string rights[] = {text('a', 300, 0, 'a'), text('a', 300, differs, 'b'),
+                                  text('b', 300, 0, 'b'), text('a', 300, 299, 'd'),
+                                  text('d', 300, 0, 'd')};
+    std::string left;
+    std::string right;
+    for (int i = 0; i < 4; ++i) left += ebcdic(lefts[i]) + "xL" + std::to_string(i) + "\n";
+    for (int i = 0; i < 5; ++i) right += rights[i] + "xR" + std::to_string(i) + "\n";
+    writeFile(dir_ + "/left.txt", left);
+    writeFile(dir_ + "/right.txt", right);
+    const std::string sides =
+        "/INFILE " + dir_ + "/left.txt " + std::to_string(length + 4) + " /RECORDLAYOUT lr { lk "
+        "CHARACTER " + std::to_string(length) + " ENCODING CP37USA, lx CHARACTER 1, lp CHARACTER "
+        "2 } /JOINKEYS lk /INFILE " + dir_ + "/right.txt 304 /RECORDLAYOUT rr { rk CHARACTER 300 "
+        "K_0000, rx CHARACTER 1, rp CHARACTER 2 } /JOINKEYS rk";
+    // Descending by 300 bytes: "d", "c", "b", "a" with a 'b' at the left's last but one byte,
+    // "a" with a 'd' at the 300th, "a".
+    expectEveryMethod("lq 1 CHARACTER 1", sides, &longDescending,
+                      "  R4\nL2  \nL3R2\nL1R1\n  R3\nL0R0\n");
+  }
 }
 
 TEST_F(JoinCallerSequence, NullableComputedKeysPairOnlyAsNulls) {

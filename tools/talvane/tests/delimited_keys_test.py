@@ -1123,7 +1123,8 @@ WIDE_CHANGES = (
     ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""),
      "aAbBc\u00e9\u00c9 -\u2c41"),
 )
-WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:")
+WIDE_FORMS = ("1:1 - 1:3", "1:", " ENCLOSEDBY '\"'", "placed", "null when blank", "1: - 2:",
+              "to the record's end")
 
 
 def wide_keys_through_changes_to_the_locale(work):
@@ -1136,7 +1137,9 @@ def wide_keys_through_changes_to_the_locale(work):
     sortwork; a /MERGE of two halves each sorted so gives the same order. A key to its field's
     end null when blank (NULLIFEMPTY) orders its empty values and those of blanks only first, in
     input order (it stopped as not built). A key over two whole fields ("1: - 2:") orders as
-    their characters with the separator between them (it stopped as not built)."""
+    their characters with the separator between them (it stopped as not built). A key at a fixed
+    place running to the record's end orders as its characters changed so, at their own lengths
+    (it stopped as not built: longer than a key area holds)."""
     import csv
     import locale
     rng = random.Random(5356)
@@ -1150,6 +1153,9 @@ def wide_keys_through_changes_to_the_locale(work):
             if form == "placed":
                 lines = ["%s%05d" % (k[:3].ljust(3), i) for i, k in enumerate(keys)]
                 values = [line[:3] for line in lines]
+            elif form == "to the record's end":
+                lines = ["%05d%s" % (i, k) for i, k in enumerate(keys)]
+                values = keys
             elif "ENCLOSEDBY" in form:
                 lines = ["%s,t%05d" % (enclosed(k.replace("b", ","), i % 3 == 0), i)
                          for i, k in enumerate(keys)]
@@ -1172,6 +1178,9 @@ def wide_keys_through_changes_to_the_locale(work):
                     source = ""
                     fields = f"/FIELDS k 1 CHARACTER {3 * width}, t {3 * width + 1} CHARACTER "
                     fields += f"{5 * width}\n"
+                elif form == "to the record's end":
+                    source = ""
+                    fields = f"/FIELDS t 1 CHARACTER {5 * width}, k {5 * width + 1} CHARACTER\n"
                 elif nullable:
                     source = " FIELDSEPARATOR \",\""
                     fields = "/DELIMITEDRECORDLAYOUT d { k CHARACTER NULLIFEMPTY, t }\n"
@@ -1195,7 +1204,8 @@ def wide_keys_longer_than_the_key_area(work):
     to it, weighed as the locale's characters, differing only past the 256th byte or by an
     ignored '-' there, decoded equal python3's stable order by locale.strxfrm of the changed
     text, in memory and through sortwork; a /MERGE of two halves each sorted so gives the same
-    order."""
+    order. So do such keys through the changes read with ENCLOSEDBY '"', every other value
+    enclosed (they stopped as not built: longer than a key area's copy)."""
     import locale
     rng = random.Random(5383)
     for sequence, language, change, letters in (("LOCALE", "en_US.utf8", lambda k: k,
@@ -1210,17 +1220,19 @@ def wide_keys_longer_than_the_key_area(work):
                         for _ in range(600)]
                 keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
                          for _ in range(100)]
-                lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
                 weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
-                order = sorted(range(len(lines)), key=lambda i: weighed[i])
-                wide_sorted_and_merged(work, f"long wide keys by {sequence} of {length} "
-                                       f"characters {encoding}", lines, codec,
-                                       f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
-                                       f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\" ENCODING "
-                                       f"{encoding}\n",
-                                       f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
-                                       f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
-                                       "".join(lines[i] + "\n" for i in order))
+                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                for form in ("",) if sequence == "LOCALE" else ("", " ENCLOSEDBY '\"'"):
+                    lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
+                             for i, k in enumerate(keys)]
+                    wide_sorted_and_merged(work, f"long wide keys by {sequence} of {length} "
+                                           f"characters{form} {encoding}", lines, codec,
+                                           f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                           f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form} "
+                                           f"ENCODING {encoding}\n",
+                                           f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
+                                           f"STREAM LF ENCODING {encoding}", {"LC_ALL": language},
+                                           "".join(lines[i] + "\n" for i in order))
         locale.setlocale(locale.LC_COLLATE, "C")
 
 

@@ -1258,7 +1258,8 @@ def ebcdic_keys_take_their_partners_sequence(work):
     run pair the same, the merge join in the sequence's order (keys found in different ways
     decline the hash join, which asked for writes the same pairs). A shorter EBCDIC key under
     the ignoring sequence, on either side, weighs filled to its partner's length on its side's
-    sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run)."""
+    sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run), also
+    against a partner of 300 bytes (it stopped as not built)."""
     rng = random.Random(59)
     apart = "aAbB9-[]!|"
     folded = ("ASCII FOLDED", lambda k: k.upper().encode())
@@ -1274,6 +1275,9 @@ def ebcdic_keys_take_their_partners_sequence(work):
         ("'-' ignored, EBCDIC left", ignored, "left", 6, 6, apart),
         ("'-' ignored, EBCDIC left shorter", ignored, "left", 4, 6, apart),
         ("'-' ignored, EBCDIC right shorter", ignored, "right", 5, 6, apart),
+        # Partners longer than a copy in a sort's key area takes.
+        ("'-' ignored, EBCDIC left shorter than 300", ignored, "left", 4, 300, apart),
+        ("'-' ignored, EBCDIC right shorter than 300", ignored, "right", 5, 300, apart),
         ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
         ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
     )
@@ -1407,7 +1411,8 @@ def keys_to_the_record_end_pair_by_their_table(work):
     UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
-    value with the same weights)."""
+    value with the same weights). So does such a key against a partner at a fixed place of the
+    whole length it may run to, its records shorter (it stopped as not built)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1419,7 +1424,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
                {"TLV_SMALL_JOIN_SIDE": "2"})
     task = ("/INFILE left.dat STREAM LF{e}\n/JOINKEYS lk\n/INFILE right.dat STREAM LF{e}\n"
             "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER {p}, lk {k} CHARACTER, rp 1 CHARACTER {p}, "
-            "rk {k} CHARACTER\n/OUTFILE out.txt OVERWRITE STREAM LF{e}\n"
+            "rk {k} CHARACTER{r}\n/OUTFILE out.txt OVERWRITE STREAM LF{e}\n"
             "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
     for side, records in sides.items():
         write(os.path.join(work, side + ".dat"), [p + k for k, p in records])
@@ -1434,7 +1439,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                                 "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
             pairs_as_python(f"keys to the record's end, {name}{memory_name}", work,
                             f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
-                            task.format(e="", p=6, k=7), {}, methods, expected,
+                            task.format(e="", p=6, k=7, r=""), {}, methods, expected,
                             lambda g: key_of[g[:6]])
     # (encoding, python3's codec, bytes a character, the key fill: /PADKEY's byte in each byte of
     # a character, or the encoding's blank)
@@ -1454,14 +1459,23 @@ def keys_to_the_record_end_pair_by_their_table(work):
         expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
         key_of = {p: value_of(k) for records in sides.values() for k, p in records}
         padkey = f"/PADKEY '{fill}'\n" if fill is not None else ""
-        for memory_name, memory in (("", ""), (", sorted through sortwork",
-                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
-                            f"{padkey.strip() or 'blank-filled'}{memory_name}",
-                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey + memory +
-                            task.format(e=f" ENCODING {encoding}", p=6 * width,
-                                        k=6 * width + 1),
-                            {}, methods, expected, lambda g: key_of[g[:6]], codec)
+        # The right key to its record's end too, or, blank-filled, at a fixed place over the
+        # whole length the left may run to (the longest record less the payload), its records
+        # shorter: keys found in different ways, which the hash join leaves to the merge join
+        # (HSJKTM).
+        partners = [("", "", methods)]
+        if fill is None:
+            partners.append((", the right at a fixed place of the left's whole length",
+                             f" {65536 - (6 * width + 1)}", methods[:2]))
+        for partner, length, ways in partners:
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
+                                f"{padkey.strip() or 'blank-filled'}{partner}{memory_name}",
+                                work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey +
+                                memory + task.format(e=f" ENCODING {encoding}", p=6 * width,
+                                                     k=6 * width + 1, r=length),
+                                {}, ways, expected, lambda g: key_of[g[:6]], codec)
 
 
 def two_converted_keys_pair_by_both(work):
@@ -2496,10 +2510,14 @@ def derived_keys_shorter_than_their_partner_pair_filled_under_transforms(work):
     records kept (a missing derived side's payload empty, a missing fixed one blank), the merge
     join in that order. So does such a key of a side of two inputs whose delimiters differ (','
     and ';') or whose headers place its field apart, computed in each record by its input's
-    delimiters or header (it stopped before the run)."""
+    delimiters or header (it stopped before the run). So does such a key, also of 260 bytes,
+    against a fixed key of 300 bytes, longer than a copy in a sort's key area takes (it stopped
+    as not built)."""
     rng = random.Random(149)
+    long_partners = [(case[:2] + (size, 300) + case[4:], None) for case in CUT_KEY_CASES
+                     for size in (case[2], 260)]
     for case, apart in [(c, None) for c in CUT_KEY_CASES] + [(c, ";") for c in CUT_KEY_CASES] + \
-            [(c, "headers") for c in CUT_KEY_CASES]:
+            [(c, "headers") for c in CUT_KEY_CASES] + long_partners:
         sequence, _, size, longer, derived_side, _, _ = case
         fixed_side = "right" if derived_side == "left" else "left"
         sides, filled, expected, shown = cut_keys_against_fixed(rng, case)
@@ -5759,13 +5777,17 @@ def wide_delimited_keys_of_inputs_delimited_apart_pair_filled(work):
 # A delimited key running to its field's end, null when blank (NULLIFEMPTY of a delimited record
 # layout): empty or of blanks and tabs only, it is null.
 NULL_WHEN_BLANK = "null when blank"
+# A key of the first two characters of a field read with ENCLOSEDBY '"' (wide_side_files
+# encloses every other value).
+ENCLOSED_PIECE = "1:1 - 1:2 enclosed"
 
 
 def wide_side_files(work, sides, layouts, encoding, codec):
     """Writes each side's (key, payload) records to <side>.w in codec: by its layout a key of
     that many characters at a fixed place before a payload of 5 (an int), else a delimited key
     of that field layout (NULL_WHEN_BLANK: of a delimited record layout) and the payload after
-    ','. Answers the /FIELDS items and each side's /INFILE form (and layout)."""
+    ','; ENCLOSED_PIECE: the piece of a field read with enclosing characters. Answers the
+    /FIELDS items and each side's /INFILE form (and layout)."""
     width = 2 if "16" in codec else 4
     fields, forms = [], {}
     for side, layout in layouts.items():
@@ -5775,6 +5797,11 @@ def wide_side_files(work, sides, layouts, encoding, codec):
             fields.append(f"{s}k 1 CHARACTER {layout * width}, "
                           f"{s}p {layout * width + 1} CHARACTER {5 * width}")
             forms[side] = f"STREAM LF ENCODING {encoding}"
+        elif layout == ENCLOSED_PIECE:
+            lines = [f'"{k}",{p}' if i % 2 else f"{k},{p}"
+                     for i, (k, p) in enumerate(sides[side])]
+            fields.append(f"{s}k 1:1 - 1:2, {s}p 2:")
+            forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' ENCODING {encoding}"
         elif layout == NULL_WHEN_BLANK:
             lines = [f"{k},{p}" for k, p in sides[side]]
             forms[side] = (f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
@@ -5820,7 +5847,8 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     changed, whichever method runs the join. So does a delimited key to its field's end null
     when blank against a key at a fixed place of 3 characters (either side): its empty values and
     those of blanks and tabs only are null and pair with no fixed value (it stopped before the
-    run)."""
+    run). So does a piece of two characters of a field read with enclosing characters against a
+    key at a fixed place of 3 (either side), filled to its length (it stopped as not built)."""
     rng = random.Random(5357)
 
     def key():
@@ -5843,9 +5871,9 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
             # Without a length of its own, filled to the partner's (a longer value whole).
             k = k.ljust(partner)
         elif layout != to_end:
-            cut = 2 if layout == given2 else 4
+            cut = 4 if layout == given4 else 2
             # Filled to its length, or to its longer partner's.
-            longer = partner if isinstance(partner, int) else 2 if partner == given2 else 4
+            longer = partner if isinstance(partner, int) else 4 if partner == given4 else 2
             k = k[:cut] if partner == to_end else k[:cut].ljust(max(cut, longer))
         return k.replace("-", "")
     def missing(layout):
@@ -5856,7 +5884,7 @@ def wide_keys_through_changes_to_the_locale_pair_by_them(work):
     for left_key, right_key in ((to_end, to_end), (given2, to_end), (given2, given2), (given2, 2),
                                 (3, 3), (3, 4), (4, 3), (given2, given4), (given4, given2),
                                 (given2, 3), (to_end, 3), (4, to_end), (NULL_WHEN_BLANK, 3),
-                                (3, NULL_WHEN_BLANK)):
+                                (3, NULL_WHEN_BLANK), (ENCLOSED_PIECE, 3), (3, ENCLOSED_PIECE)):
         def weights(layout, partner, k):
             """A value's weights; a null's (a key null when blank of blanks and tabs only) none,
             which pair with no value."""
