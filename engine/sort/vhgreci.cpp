@@ -1298,7 +1298,7 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
     } else if (item.nullKind != 0 && item.nullKind != 2) {
       // The key set-up marks a part null by an indicator in the record or by a null state per
       // record; no task makes another kind.
-      vhinterr("VHGRECI", 2);
+      vhinterr("VHGRECI", 4);
     }
     if (inRecord) {
       part.kind = item.compareCode == kCmpVariableBytes ? kKeyBytesToEnd : kKeyRoutineToEnd;
