@@ -17,14 +17,17 @@
 #include "engine/conversions/vhcvstat.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtypes.h"
+#include "engine/definitions/CopybookRecords.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/language/vhscan.h"
 #include "engine/language/vhsymref.h"
 
 namespace {
 
 constexpr const char* kOverNotBuilt =
     "not built: fields over the bytes of groups that occur as a count says";
+constexpr int kMsgRedefinedNotCorrect = 477;  // NORED
 
 
 bool named(const FieldDefinition* f, const NameReference* name) {
@@ -40,6 +43,27 @@ bool repeats(const FieldDefinition* f) {
     if (part.occurrenceCount > 1 || part.dimension != nullptr) return true;
   }
   return false;
+}
+
+// The REDEFINES entry f is or lies in, or null (the task's layout may hold copies of the
+// copybook's fields: a field with a REDEFINES part that is no marker is the entry).
+const FieldDefinition* redefiningOf(const FieldDefinition* f) {
+  for (; f != nullptr; f = f->layout.parent) {
+    const auto* part = static_cast<const RedefinesPart*>(f->layout.copybookPart);
+    if (part != nullptr && part->subKind == kPartRedefines &&
+        reinterpret_cast<const void*>(f->layout.positionPart) != part)
+      return f;
+  }
+  return nullptr;
+}
+
+// A REDEFINES of or over a counted group gives its bytes no one layout: refused before the run
+// as a redefined item not correctly defined, at the REDEFINES entry.
+[[noreturn]] void refuseRedefines(const FieldDefinition* entry) {
+  auto* line = const_cast<TaskTextLine*>(entry->nameLocation.line);
+  const TokenLocation at{line, entry->nameLocation.column, line, entry->nameLocation.column};
+  vhperr(kMsgRedefinedNotCorrect, 1024, line != nullptr ? &at : nullptr, 0);
+  vhperr_raise_pending();
 }
 
 }  // namespace
@@ -173,10 +197,14 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task,
         break;
       }
     }
-    // A node over another's bytes that is not one of its members (a REDEFINES).
+    // A node over another's bytes that is not one of its members: one of them is or lies in a
+    // REDEFINES (members lie one after another, copies of a group were listed once).
     for (size_t j = 0; j < i; ++j) {
-      if (nodes[j].start < extentEnd(n) && n.start < extentEnd(nodes[j]) && !holds(nodes[j], n))
-        vh_raise_not_built(kOverNotBuilt);
+      if (nodes[j].start < extentEnd(n) && n.start < extentEnd(nodes[j]) && !holds(nodes[j], n)) {
+        if (const FieldDefinition* entry = redefiningOf(n.group)) refuseRedefines(entry);
+        if (const FieldDefinition* entry = redefiningOf(nodes[j].group)) refuseRedefines(entry);
+        vhinterr("CountedGroups", 5);
+      }
     }
   }
   return nodes;
@@ -358,9 +386,13 @@ bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t l
 }  // namespace
 
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
-                              int64_t length) {
+                              int64_t length, const FieldDefinition* field) {
   CountedPlace out;
-  if (!placeWithin(nodes, place, length, &out)) vh_raise_not_built(kOverNotBuilt);
+  if (!placeWithin(nodes, place, length, &out)) {
+    if (const FieldDefinition* entry = field != nullptr ? redefiningOf(field) : nullptr)
+      refuseRedefines(entry);
+    vh_raise_not_built(kOverNotBuilt);
+  }
   return out;
 }
 
@@ -432,7 +464,8 @@ bool vh_counted_count_reader(int32_t dataType, int32_t length, const void* forma
   return count->read != nullptr;
 }
 
-CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const char* notBuilt) {
+CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes,
+                                 const char* /*notBuilt*/) {
   // A count is a field at a place: an unrolled group's occurrences each have their own.
   struct Count {
     const FieldDefinition* field;
@@ -484,14 +517,17 @@ CountedCounts* vh_counted_counts(const std::vector<CountedNode>& nodes, const ch
         vhinterr("CountedGroups", 3);
     }
     // A count inside a node lies in its one occurrence (an unrolled group's) and the record's
-    // counts before it place it.
-    const CountedPlace placed = vh_counted_place(nodes, at, p.length);
+    // counts before it place it. One a REDEFINES puts over the bytes of later occurrences of a
+    // group, or inside a group that occurs more than once, would lie where that group's own
+    // occurrences put it: refused as a count after a variable length field (PFAVF).
+    const CountedPlace placed = vh_counted_place(nodes, at, p.length, c.field);
     for (const CountedTerm& t : placed.terms) {
-      if (t.occurrences != 0) vh_raise_not_built(notBuilt);
+      if (t.occurrences != 0) vhperr_raise(kMsgFollowsVariable, 1024, 0);
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
       const CountedNode& n = nodes[i];
-      if (n.start < at && extentEnd(n) > at && n.largest != 1) vh_raise_not_built(notBuilt);
+      if (n.start < at && extentEnd(n) > at && n.largest != 1)
+        vhperr_raise(kMsgFollowsVariable, 1024, 0);
     }
     count.termsStart = static_cast<int32_t>(terms.size());
     count.termsCount = static_cast<int32_t>(placed.terms.size());
@@ -562,7 +598,7 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
   if (nodes.empty()) vhinterr("CountedGroups", 4);
   auto* r = generalArray<CountedReading>(1);
   r->counts = vh_counted_counts(nodes, kCountKindNotBuilt);
-  const CountedPlace own = vh_counted_place(nodes, place, length);
+  const CountedPlace own = vh_counted_place(nodes, place, length, field);
   r->termsCount = static_cast<int32_t>(own.terms.size());
   r->needsCount = static_cast<int32_t>(own.needs.size());
   r->terms = generalArray<CountedTerm>(own.terms.size() + own.needs.size());

@@ -96,11 +96,12 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
                                              const std::vector<CountedNode>& nodes);
 
-// How the counts place length bytes the layout puts at place. Bytes that cover a node's
-// occurrences only in part (a field that redefines or holds a counted group) stop the run with
-// the message above.
+// How the counts place length bytes the layout puts at place. Bytes of field that cover a
+// node's occurrences only in part, a REDEFINES of or over a counted group, are refused with
+// NORED at the REDEFINES; others (a field that holds a counted group) stop the run with the
+// message above.
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
-                              int64_t length);
+                              int64_t length, const FieldDefinition* field = nullptr);
 
 // True when a field the counts place (vh_counted_placed) covers bytes of a counted group, or of
 // a group that holds one, that lie in no one of its occurrences (a whole counted group, an

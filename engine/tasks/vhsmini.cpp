@@ -1063,7 +1063,7 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
     CountedCounts* counts = vh_counted_counts(nodes, kCountKindNotBuilt);
     setUp->sets.push_back(CountSet{std::move(nodes), counts});
   }
-  const CountedPlace at = vh_counted_place(setUp->sets[set].nodes, f->position, f->length);
+  const CountedPlace at = vh_counted_place(setUp->sets[set].nodes, f->position, f->length, field);
   f->countSet = static_cast<int32_t>(set);
   f->termsStart = static_cast<int32_t>(setUp->terms.size());
   f->termsCount = static_cast<int32_t>(at.terms.size());
