@@ -2620,7 +2620,8 @@ def counts_in_each_occurrence(work):
     Counts that have no one value for the group they count are refused before the run: one
     after its group (PFAVF, as a field after a variable length one), one in an occurrence of a
     group that does not hold the group it counts (ISCRP), a name the record holds no field of
-    (FLND) or two fields of (IQNAM)."""
+    (FLND) or two fields of (IQNAM), one a REDEFINES puts inside a counted table (PFAVF); a
+    REDEFINES of or over a counted group is refused at its entry (NORED)."""
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(3).\n           05 N PIC 9.\n"
                 "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
@@ -2755,13 +2756,41 @@ def counts_in_each_occurrence(work):
          '(FLND) the referenced field "NX" is not defined'),
         ("           05 P.\n              10 M PIC 9.\n           05 Q.\n              10 M PIC 9.\n"
          "           05 A OCCURS 0 TO 3 DEPENDING ON M PIC 9.\n", '(IQNAM) field reference "M"'),
+        # A count a REDEFINES of a counted table puts in its second occurrence, or inside its
+        # first one (they stopped as not built).
+        ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
+         "           05 GR REDEFINES G.\n              10 FILLER PIC XX.\n              10 M PIC 9.\n"
+         "           05 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n", "(PFAVF)"),
+        ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
+         "           05 GR REDEFINES G.\n              10 FILLER PIC X.\n              10 M PIC 9.\n"
+         "           05 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n", "(PFAVF)"),
     ]
-    for members, want in refused:
+    # A REDEFINES of or over a counted group, refused at the REDEFINES entry: a counted group
+    # over another, over a repeated group holding one, and a field over part of a counted
+    # group's occurrences as a key, a summed field and a reformat item (they stopped as not
+    # built).
+    over = ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
+            "           05 Y REDEFINES G PIC 9(3).\n")
+    nored = ("(NORED) the redefined data item", "05 Y REDEFINES G")
+    refused += [
+        ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
+         "           05 Y REDEFINES G OCCURS 0 TO 2 DEPENDING ON N PIC X(3).\n", nored),
+        ("           05 N PIC 9.\n           05 G OCCURS 2.\n              10 M PIC 9.\n"
+         "              10 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n"
+         "           05 Y REDEFINES G OCCURS 0 TO 2 DEPENDING ON N PIC X(3).\n", nored),
+        (over, nored, "/KEYS Y\n/SUMMARIZE TOTAL T\n"),
+        (over, nored, "/KEYS K\n/SUMMARIZE TOTAL Y\n"),
+        (over, nored, "/KEYS K\n/SUMMARIZE TOTAL T\n/REFORMAT K, Y\n"),
+    ]
+    for members, want, *statements in refused:
         with open(os.path.join(work, "bad.cpy"), "w") as f:
             f.write("       01 R.\n           05 K PIC X(2).\n" + members
                     + "           05 T PIC 9.\n")
-        status, err, got = summarised("bad.cpy", b"k1111\n", "/KEYS K\n/SUMMARIZE TOTAL T\n")
-        if status != 2 or want not in err or got:
+        status, err, got = summarised("bad.cpy", b"k1111\n",
+                                      statements[0] if statements else
+                                      "/KEYS K\n/SUMMARIZE TOTAL T\n")
+        wants = want if isinstance(want, tuple) else (want,)
+        if status != 2 or any(w not in err for w in wants) or got:
             fail(f"a count refused {want}", f"status {status}: {err}")
 
 
