@@ -2594,8 +2594,9 @@ def groups_occurring_by_several_counts(work):
                 "           05 G OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
                 "              10 A PIC 9(3).\n"
                 "           05 W REDEFINES G PIC 9(4).\n           05 T PIC 9(4).\n")
+    # It is refused before the run at the REDEFINES entry.
     status, err, _ = summarised("over.cpy", "short.txt", "/KEYS K\n/SUMMARIZE TOTAL W\n")
-    if status != 2 or "not built: fields over the bytes of groups" not in err:
+    if status != 2 or "(NORED)" not in err or "05 W REDEFINES G" not in err:
         fail("a field over a counted group's bytes", f"status {status}: {err}")
     # Keys on fields the counts place (B's first occurrence, absent where the record holds no G
     # or no H, sorts first; D after G; the count P after G): each where the record holds it.
