@@ -1031,8 +1031,11 @@ void requireNoKeyCopies(const KeyDescList* keys) {
 void requireKeysApartFromTotals(const TaskDefinition* task, const KeyDescList* keys) {
   if (keys == nullptr) return;
   if (keys->copyCount > 0) {
-    for (const KeyDefinition* key = task != nullptr ? task->keys : nullptr; key != nullptr;
-         key = key->next) {
+    if (task == nullptr || task->keys == nullptr)
+      vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
+                         "field, or of a field without a fixed place, in multi-process "
+                         "summaries");
+    for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
       const void* field = key->resolvedField;
       if (field == nullptr && key->field != nullptr) {
         field = key->fieldReferenceKind == 1 ? key->field
