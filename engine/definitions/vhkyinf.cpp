@@ -88,6 +88,49 @@ int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefiniti
 
 namespace {
 
+constexpr int32_t kDeepestValue = 64;  // values nested deeper count as reading summed bytes
+
+bool operandReadsSummed(const TaskDefinition* task, const ValueSpec* operand, int depth);
+
+bool fieldReadsSummed(const TaskDefinition* task, const FieldDefinition* field, int depth) {
+  if (field == nullptr || depth > kDeepestValue) return true;
+  if (field->kind == 2) return vh_field_shares_summed_bytes(task, field) != 0;
+  if (field->kind == 3) return operandReadsSummed(task, field->value.value, depth + 1);
+  return true;
+}
+
+bool operandReadsSummed(const TaskDefinition* task, const ValueSpec* operand, int depth) {
+  if (operand == nullptr || operand->valueFlags != 0 || depth > kDeepestValue) return true;
+  switch (operand->valueKind) {
+    case 0: {
+      const auto* node = static_cast<const ValueNode*>(operand->node);
+      if (node == nullptr || node->joinSide != 0) return true;
+      // Names are resolved by the time a run is set up.
+      return fieldReadsSummed(task, static_cast<const FieldDefinition*>(node->target), depth + 1);
+    }
+    case 1:
+      return false;
+    case 2: {
+      const auto* node = static_cast<const ArithmeticNode*>(operand->node);
+      if (node == nullptr) return true;
+      return operandReadsSummed(task, node->left, depth + 1) ||
+             (node->nodeArity == 0 && operandReadsSummed(task, node->right, depth + 1));
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+int vh_value_reads_summed_bytes(const TaskDefinition* task, const FieldDefinition* key) {
+  const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+  if (entry == nullptr || entry->field == nullptr) return 0;
+  return fieldReadsSummed(task, key, 0) ? 1 : 0;
+}
+
+namespace {
+
 constexpr int32_t kTaskMerge = 2;
 constexpr int32_t kTaskAggregate = 5;
 constexpr uint32_t kTypeCharacter = 0;

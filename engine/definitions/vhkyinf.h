@@ -82,6 +82,11 @@ const DateMaskElement* vh_field_date_mask(const FieldDefinition* field);
 // fixed position counts as sharing. A summary without fields rewrites nothing: it keeps the
 // first record of each key as it is, so its keys stay where they lie.
 int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefinition* key);
+// 1 when a key field's value may be read from bytes the task summarises: a layout field as
+// vh_field_shares_summed_bytes, a derived field when a field its value is built of may (sums,
+// differences, products, quotients and negations of fields and constants are followed; any other
+// value counts as reading them). 0 when the task summarises no field.
+int vh_value_reads_summed_bytes(const TaskDefinition* task, const FieldDefinition* key);
 
 struct ComparedRecord;
 int32_t vhakylen(KeyNode* variableParts, const ComparedRecord* record,

@@ -31,6 +31,9 @@
 #include "engine/api/vhperr.h"
 #include "engine/definitions/DefinitionRecords.h"
 #include "engine/definitions/TaskDefinition.h"
+#include "engine/definitions/FieldRecords.h"
+#include "engine/definitions/vhkyinf.h"
+#include "engine/fields/FieldResolution.h"
 #include "engine/tasks/vhfreetask.h"
 #include "engine/definitions/vhsrctyp.h"
 #include "engine/api/vhinvoc.h"
@@ -1011,16 +1014,44 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 // Values copied into the key need the run's key area, which a sort of files builds, into files
 // or fetched by the caller (locateKeysBeforeRecords); a tag sort is not chosen for them
 // (vh_tag_sort_possible).
-// A stage of a multi-process run that summarises hands on records whose keys the totals may
-// have rewritten, without their copies.
 void requireNoKeyCopies(const KeyDescList* keys) {
   if (keys != nullptr && keys->copyCount > 0)
-    vh_raise_not_built(
-        "not built: keys copied into the key in multi-process summaries and tag sorts");
+    vh_raise_not_built("not built: keys copied into the key in tag sorts");
   // Their records carry no group numbers either.
-  if (keys != nullptr && keys->groups != nullptr) {
+  if (keys != nullptr && keys->groups != nullptr)
+    vh_raise_not_built("not built: record groups with keys or a reformat of their own in tag "
+                       "sorts");
+}
+
+// A stage of a multi-process run that summarises hands on records whose summed fields hold
+// their groups' totals, without their key copies: the next stage copies each key again from
+// the record it reads. That gives the first stage's copy only for a key whose bytes no total
+// rewrites; a key over a summed field's bytes (or one without a fixed place, whose bytes are not
+// known apart from them) would be copied from the totals.
+void requireKeysApartFromTotals(const TaskDefinition* task, const KeyDescList* keys) {
+  if (keys == nullptr) return;
+  if (keys->copyCount > 0) {
+    if (task == nullptr || task->keys == nullptr)
+      vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
+                         "field, or of a field without a fixed place, in multi-process "
+                         "summaries");
+    for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+      const void* field = key->resolvedField;
+      if (field == nullptr && key->field != nullptr) {
+        field = key->fieldReferenceKind == 1 ? key->field
+                                             : fieldresolution_find_field(key->field, task);
+      }
+      if (field == nullptr ||
+          vh_value_reads_summed_bytes(task, static_cast<const FieldDefinition*>(field)) != 0)
+        vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
+                           "field, or of a field without a fixed place, in multi-process "
+                           "summaries");
+    }
+  }
+  // A record's group may rest on a summed field's value, which the totals change.
+  if (keys->groups != nullptr) {
     vh_raise_not_built("not built: record groups with keys or a reformat of their own in "
-                       "multi-process summaries and tag sorts");
+                       "multi-process summaries");
   }
 }
 
@@ -1063,18 +1094,19 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
 // with its prefix), also as a stage of a multi-process run (a stage hands on the records alone;
 // a computed or located value is found again from the record). A stage that summarises builds
-// it only for sources whose delimiters differ, where it carries each record's source number to
-// the fold. The input sequence check builds the same area in front of the records it keeps, and
+// it only for keys copied into it (requireKeysApartFromTotals) and for sources whose delimiters
+// differ, where it carries each record's source number to the fold. The input sequence check builds the same area in front of the records it keeps, and
 // compares them by the run's parts over it. A summary whose averages phase 1 folds has their
 // counts and sums carried in the area (vhsum_carried_bytes), outside a stage.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
-void locateKeysBeforeRecords(const SortControl* c, const RecordProcessingControl* control,
-                             SortRunState* run, SummaryControl* summary) {
+void locateKeysBeforeRecords(const SortControl* c, const TaskDefinition* task,
+                             const RecordProcessingControl* control, SortRunState* run,
+                             SummaryControl* summary) {
   const bool stage = vh_get_mpp_type() != 0;
   if (stage && summary != nullptr) {
-    requireNoKeyCopies(run->context->keys);
-    if (control->sourcesDelimitedApart == 0) return;
+    requireKeysApartFromTotals(task, run->context->keys);
+    if (control->sourcesDelimitedApart == 0 && run->context->keys->copyCount == 0) return;
   }
   // A stage that hands its records on writes them without their areas; the next stage reads
   // them through the task's groups again, which number each record as the first stage did, and
@@ -1220,7 +1252,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
     // conditions test them.
     if (fileOutputs || keys->copyCount > 0 || keys->groups != nullptr ||
         vh_keys_build_values(keys) != 0 || vhrpini_targets_test_source(control) != 0) {
-      locateKeysBeforeRecords(c, control, &run, f->summary);
+      locateKeysBeforeRecords(c, task, control, &run, f->summary);
     }
   }
   // Keys over the fields of inputs whose delimiters differ are found as each record is stored,

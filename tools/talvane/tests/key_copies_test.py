@@ -1081,6 +1081,83 @@ def merges_by_computed_keys(work):
                "out of sequence in input source 1" in err), (1, True, False), err)
 
 
+# (case, key statements, GNU sort options that order the same way, awk expression of a line's
+#  group)
+STAGE_SUMMARIES = [
+    ("a derived letter", "/FIELDS z 10 CHARACTER 1\n/DERIVEDFIELD w z 1 CHARACTER\n/KEYS w\n",
+     ["-k1.10,1.10"], "substr($0, 10, 1)"),
+    ("a derived number descending, then the name",
+     "/FIELDS d 16 EN 1\n/DERIVEDFIELD w d * 3 - 10 EN 4\n/KEYS w DESCENDING, 7 CHARACTER 3\n",
+     ["-k1.16,1.16r", "-k1.7,1.9"], "substr($0, 16, 1) substr($0, 7, 3)"),
+    ("a derived letter, then a folded name", "/COLLATINGSEQUENCE f ASCII FOLDED\n"
+     "/FIELDS z 10 CHARACTER 1\n/DERIVEDFIELD w z 1 CHARACTER\n/KEYS w, 7 CHARACTER 3 f\n",
+     ["-k1.10,1.10", "-k1.7,1.9f"], "substr($0, 10, 1) toupper(substr($0, 7, 3))"),
+]
+
+
+def multi_process_summaries(work):
+    """A summary whose keys are derived fields computed into the key from bytes away from the
+    summed amount, run as several processes: each half of the input through a "Phase1Processor"
+    or a "Sorter", then both stage outputs through a "Merger" that summarises again, against the
+    same task in one process and against LC_ALL=C sort -s and an awk fold; a key derived from the
+    summed amount still stops the stage."""
+    rng = random.Random(53)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(40)]
+    lines = [f"{rng.randrange(100):06d}{rng.choice(names)}{rng.choice('xyz')}{i:06d}"
+             for i in range(30000)]
+    halves = [lines[:15000], lines[15000:]]
+    for k, part in enumerate([lines] + halves):
+        with open(os.path.join(work, f"s{k}.txt"), "w") as f:
+            f.write("".join(line + "\n" for line in part))
+
+    def stage(role, task):
+        path = os.path.join(work, "d7")
+        with open(path, "wb") as d7:
+            env = dict(os.environ, MPP_TYPE=role, MPP_OUTPUT=f"1 {d7.fileno()} 0 ")
+            done = subprocess.run([TALVANE], cwd=work, input=task.encode(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                                  pass_fds=(d7.fileno(),))
+        err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
+        return done.returncode, err, stage_records(path)
+
+    body = "/FIELDS n 1 EN 6\n{}/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+    for name, keys, options, group in STAGE_SUMMARIES:
+        fold_awk = ("{ g = " + group + "; if (NR > 1 && g != last) { printf \"%6d%s\\n\", t, r;"
+                    " t = 0 } if (NR == 1 || g != last) { r = substr($0, 7); last = g }"
+                    " t += substr($0, 1, 6) + 0 } END { printf \"%6d%s\\n\", t, r }")
+        sort = subprocess.run(["sort", "-s"] + options + [os.path.join(work, "s0.txt")],
+                              stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                              check=True)
+        oracle = subprocess.run(["awk", fold_awk], input=sort.stdout, stdout=subprocess.PIPE,
+                                env=dict(os.environ, LC_ALL="C"), check=True).stdout
+        status, one, err = run(work, "/INFILE s0.txt STREAM LF\n" + body.format(keys))
+        check(f"{name} in one process against sort and awk", (status, one), (0, oracle), err)
+        for role in ("Phase1Processor", "Sorter"):
+            case = f"{name}, two {role}s and a Merger"
+            handed = []
+            for k in (1, 2):
+                status, err, (records, whole) = stage(
+                    role, "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+                    f"/INFILE s{k}.txt STREAM LF\n" + body.format(keys))
+                handed.append((status, whole))
+                with open(os.path.join(work, f"h{k}.txt"), "wb") as f:
+                    f.write(b"".join(r + b"\n" for r in records))
+            if handed != [(0, True), (0, True)]:
+                check(case, handed, [(0, True), (0, True)], err)
+                continue
+            status, err, (records, whole) = stage(
+                "Merger", "/MERGE\n/INFILE h1.txt STREAM LF\n/INFILE h2.txt STREAM LF\n" +
+                body.format(keys))
+            got = b"".join(r + b"\n" for r in records)
+            check(case, (status, whole, got), (0, True, one), err)
+    # A key computed from the summed amount: the next stage would compute it from the totals.
+    status, err, _ = stage("Sorter", "/INFILE s1.txt STREAM LF\n/FIELDS n 1 EN 6\n"
+                           "/DERIVEDFIELD w n * 2 EN 8\n/KEYS w\n"
+                           "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    check("a key derived from the summed amount in a Sorter", (status != 0, "not built" in err),
+          (True, True), err)
+
+
 def multi_process_groups(work):
     """Groups with keys of their own as stages of a multi-process run: a "Phase1Processor" and a
     "Sorter" hand on every record selected, unreformatted, the groups one after another, each in
@@ -1162,6 +1239,7 @@ def main():
         copies_running_to_the_record_end(work)
         multi_process_roles(work)
         multi_process_groups(work)
+        multi_process_summaries(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
