@@ -28,6 +28,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhopcls.h"
@@ -2099,6 +2100,32 @@ bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
   return true;
 }
 
+// Keys at a fixed place of both sides whose text is Unicode of an encoding of its own, not their
+// records' (a field naming UTF-16LE, UTF-16BE or UTF-32LE in records of one-byte characters), in
+// one encoding: their sides' sorts collate them by the routine of that encoding where they lie
+// (vh_unicode_compare_routine), so they pair by it too, not by their bytes, which order UTF-16LE
+// '\u0100' before '\u0001\u0001'. Forms whose bytes order as their code points (UTF-8, UTF-32BE)
+// keep comparing by their bytes. Values equal by the code points' routine hold the same bytes:
+// the hash join may still hash them (byCodePoints); by the Unicode collator they may not.
+void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
+                         const JoinSideRun* rightSide, JoinKeyItem* right) {
+  if (left->kind != kJoinValueFixed || right->kind != kJoinValueFixed) return;
+  const FieldEncodingDescriptor* a = unicodeWhole(leftSide, *left);
+  const FieldEncodingDescriptor* b = unicodeWhole(rightSide, *right);
+  if (a == nullptr || b == nullptr || a->code != b->code ||
+      a->characterByteOrder != b->characterByteOrder)
+    return;
+  void* routine = nullptr;
+  void* parameter = nullptr;
+  if (vh_unicode_compare_routine(a, &routine, &parameter) == 0) return;
+  const int32_t byCodePoints = isUnicodeCollationEnabled() ? 0 : 1;
+  for (JoinKeyItem* key : {left, right}) {
+    key->valueRoutine = reinterpret_cast<decltype(key->valueRoutine)>(routine);
+    key->valueParameter = parameter;
+    key->byCodePoints = byCodePoints;
+  }
+}
+
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
 // extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
@@ -2878,6 +2905,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                                &control->right->keys[i]))
         compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     }
+    collateFixedUnicode(control->left, &control->left->keys[i], control->right,
+                        &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

@@ -3562,7 +3562,8 @@ def unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points(work):
     them: '\u0100' after '\u0001\u0001' and after '\u00ff', which UTF-16LE's bytes put first, a
     character beyond U+FFFF after U+FF21, which UTF-16's units put first. python3's pairs of the
     decoded texts, both sides' unpaired records kept, duplicates on both sides, every join method,
-    in memory and through sortwork."""
+    in memory and through sortwork; the hash join asked for keeps such keys (hashed by their
+    bytes), without declining them."""
     rng = random.Random(5323)
     letters = ["a", "b", " ", "\x01", "\u00ff", "\u0100", "\u0101", "\u0201", "\uff21",
                "\U0001F600"]
@@ -3610,6 +3611,12 @@ def unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points(work):
         check_join_lines(f"Unicode keys of their own encoding at a fixed place, {name}", work, task,
                          COMPUTED_KEY_METHODS, expected,
                          lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+        # Values equal by their code points hold the same bytes: the hash join keeps them.
+        if not many:
+            status, err = run(work, task, {"TLV_SMALL_JOIN_SIDE": "1"})
+            if status != 0 or "(HSJ" in err:
+                fail(f"Unicode keys of their own encoding at a fixed place, {name}, hash join",
+                     f"status {status}, declined: {err}")
 
 
 def computed_keys_without_a_length_pair_filled_in_wide_records(work):
