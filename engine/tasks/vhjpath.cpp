@@ -2107,6 +2107,34 @@ bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // '\u0100' before '\u0001\u0001'. Forms whose bytes order as their code points (UTF-8, UTF-32BE)
 // keep comparing by their bytes. Values equal by the code points' routine hold the same bytes:
 // the hash join may still hash them (byCodePoints); by the Unicode collator they may not.
+struct FilledUnicodeCompare {
+  int (*routine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                 void**);
+  void* parameter;
+  uint8_t blank[4];      // the encoding's blank (or the key fill byte in each of its bytes)
+  int32_t blankWidth;
+  int32_t room;          // bytes of work: the longer key's length
+  unsigned char* work;   // the shorter value filled to the longer's length
+};
+
+// Two values of keys of different lengths compared by their encoding's routine, the shorter
+// filled with blanks to the longer's length, as they paired by their bytes so filled.
+int compareFilledUnicode(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                         const int32_t* bLength, void** parameter) {
+  auto* filled = static_cast<FilledUnicodeCompare*>(*parameter);
+  void* own = filled->parameter;
+  const bool aShorter = *aLength < *bLength;
+  const int32_t shorter = aShorter ? *aLength : *bLength;
+  const int32_t longer = aShorter ? *bLength : *aLength;
+  if (shorter == longer || longer > filled->room)
+    return filled->routine(a, b, aLength, bLength, &own);
+  std::memcpy(filled->work, aShorter ? a : b, static_cast<size_t>(shorter));
+  for (int32_t at = shorter; at + filled->blankWidth <= longer; at += filled->blankWidth)
+    std::memcpy(filled->work + at, filled->blank, static_cast<size_t>(filled->blankWidth));
+  return aShorter ? filled->routine(filled->work, b, &longer, bLength, &own)
+                  : filled->routine(a, filled->work, aLength, &longer, &own);
+}
+
 void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
                          const JoinSideRun* rightSide, JoinKeyItem* right) {
   if (left->kind != kJoinValueFixed || right->kind != kJoinValueFixed) return;
@@ -2119,8 +2147,25 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
   void* parameter = nullptr;
   if (vh_unicode_compare_routine(a, &routine, &parameter) == 0) return;
   const int32_t byCodePoints = isUnicodeCollationEnabled() ? 0 : 1;
+  auto* own = reinterpret_cast<decltype(left->valueRoutine)>(routine);
+  if (left->length != right->length && left->encodedBlank != 0 &&
+      left->weightWidth == right->weightWidth &&
+      std::memcmp(left->padWeights, right->padWeights, sizeof left->padWeights) == 0 &&
+      left->weightWidth > 0 && left->weightWidth <= 4) {
+    // Keys of different lengths pair filled with the encoding's blanks (which the hash leaves
+    // out), the shorter weighed so filled; each side's sort orders values of one length alike.
+    auto* filled = static_cast<FilledUnicodeCompare*>(zeroed(sizeof(FilledUnicodeCompare)));
+    filled->routine = own;
+    filled->parameter = parameter;
+    std::memcpy(filled->blank, left->padWeights, sizeof filled->blank);
+    filled->blankWidth = left->weightWidth;
+    filled->room = std::max(left->length, right->length);
+    filled->work = static_cast<unsigned char*>(zeroed(filled->room + 1));
+    own = &compareFilledUnicode;
+    parameter = filled;
+  }
   for (JoinKeyItem* key : {left, right}) {
-    key->valueRoutine = reinterpret_cast<decltype(key->valueRoutine)>(routine);
+    key->valueRoutine = own;
     key->valueParameter = parameter;
     key->byCodePoints = byCodePoints;
   }
