@@ -2129,8 +2129,10 @@ int compareFilledUnicode(const unsigned char* a, const unsigned char* b, const i
   if (shorter == longer || longer > filled->room)
     return filled->routine(a, b, aLength, bLength, &own);
   std::memcpy(filled->work, aShorter ? a : b, static_cast<size_t>(shorter));
-  for (int32_t at = shorter; at + filled->blankWidth <= longer; at += filled->blankWidth)
-    std::memcpy(filled->work + at, filled->blank, static_cast<size_t>(filled->blankWidth));
+  // (A length of part of a character ends in that part of a blank.)
+  for (int32_t at = shorter; at < longer; at += filled->blankWidth)
+    std::memcpy(filled->work + at, filled->blank,
+                static_cast<size_t>(std::min(filled->blankWidth, longer - at)));
   return aShorter ? filled->routine(filled->work, b, &longer, bLength, &own)
                   : filled->routine(a, filled->work, aLength, &longer, &own);
 }
