@@ -370,7 +370,9 @@ bool vhjoin_keys_hashable(const JoinSideRun* side) {
   for (int32_t i = 0; i < side->keyCount; ++i) {
     // Text compared by a collating routine (the locale's order at each value's own length)
     // may pair values of other bytes: it has no hash.
-    if (side->keys[i].dataType == kTypeCharacter && side->keys[i].valueRoutine == nullptr)
+    // Text ordered by its code points is equal only where its bytes are: hashed by them.
+    if (side->keys[i].dataType == kTypeCharacter &&
+        (side->keys[i].valueRoutine == nullptr || side->keys[i].byCodePoints != 0))
       continue;
     const char* name = side->sideNumber == 1 ? "left" : "right";
     int32_t number = i + 1;

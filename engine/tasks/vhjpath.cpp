@@ -28,6 +28,7 @@
 #include "engine/api/vhperr.h"
 #include "engine/api/vhtaskcur.h"
 #include "engine/api/varninternal.h"
+#include "engine/conversions/IcuUtilityCreatorOfVarnholt.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhopcls.h"
@@ -2099,6 +2100,79 @@ bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
   return true;
 }
 
+// Keys at a fixed place of both sides whose text is Unicode of an encoding of its own, not their
+// records' (a field naming UTF-16LE, UTF-16BE or UTF-32LE in records of one-byte characters), in
+// one encoding: their sides' sorts collate them by the routine of that encoding where they lie
+// (vh_unicode_compare_routine), so they pair by it too, not by their bytes, which order UTF-16LE
+// '\u0100' before '\u0001\u0001'. Forms whose bytes order as their code points (UTF-8, UTF-32BE)
+// keep comparing by their bytes. Values equal by the code points' routine hold the same bytes:
+// the hash join may still hash them (byCodePoints); by the Unicode collator they may not.
+struct FilledUnicodeCompare {
+  int (*routine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                 void**);
+  void* parameter;
+  uint8_t blank[4];      // the encoding's blank (or the key fill byte in each of its bytes)
+  int32_t blankWidth;
+  int32_t room;          // bytes of work: the longer key's length
+  unsigned char* work;   // the shorter value filled to the longer's length
+};
+
+// Two values of keys of different lengths compared by their encoding's routine, the shorter
+// filled with blanks to the longer's length, as they paired by their bytes so filled.
+int compareFilledUnicode(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
+                         const int32_t* bLength, void** parameter) {
+  auto* filled = static_cast<FilledUnicodeCompare*>(*parameter);
+  void* own = filled->parameter;
+  const bool aShorter = *aLength < *bLength;
+  const int32_t shorter = aShorter ? *aLength : *bLength;
+  const int32_t longer = aShorter ? *bLength : *aLength;
+  if (shorter == longer || longer > filled->room)
+    return filled->routine(a, b, aLength, bLength, &own);
+  std::memcpy(filled->work, aShorter ? a : b, static_cast<size_t>(shorter));
+  // (A length of part of a character ends in that part of a blank.)
+  for (int32_t at = shorter; at < longer; at += filled->blankWidth)
+    std::memcpy(filled->work + at, filled->blank,
+                static_cast<size_t>(std::min(filled->blankWidth, longer - at)));
+  return aShorter ? filled->routine(filled->work, b, &longer, bLength, &own)
+                  : filled->routine(a, filled->work, aLength, &longer, &own);
+}
+
+void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
+                         const JoinSideRun* rightSide, JoinKeyItem* right) {
+  if (left->kind != kJoinValueFixed || right->kind != kJoinValueFixed) return;
+  const FieldEncodingDescriptor* a = unicodeWhole(leftSide, *left);
+  const FieldEncodingDescriptor* b = unicodeWhole(rightSide, *right);
+  if (a == nullptr || b == nullptr || a->code != b->code ||
+      a->characterByteOrder != b->characterByteOrder)
+    return;
+  void* routine = nullptr;
+  void* parameter = nullptr;
+  if (vh_unicode_compare_routine(a, &routine, &parameter) == 0) return;
+  const int32_t byCodePoints = isUnicodeCollationEnabled() ? 0 : 1;
+  auto* own = reinterpret_cast<decltype(left->valueRoutine)>(routine);
+  if (left->length != right->length && left->encodedBlank != 0 &&
+      left->weightWidth == right->weightWidth &&
+      std::memcmp(left->padWeights, right->padWeights, sizeof left->padWeights) == 0 &&
+      left->weightWidth > 0 && left->weightWidth <= 4) {
+    // Keys of different lengths pair filled with the encoding's blanks (which the hash leaves
+    // out), the shorter weighed so filled; each side's sort orders values of one length alike.
+    auto* filled = static_cast<FilledUnicodeCompare*>(zeroed(sizeof(FilledUnicodeCompare)));
+    filled->routine = own;
+    filled->parameter = parameter;
+    std::memcpy(filled->blank, left->padWeights, sizeof filled->blank);
+    filled->blankWidth = left->weightWidth;
+    filled->room = std::max(left->length, right->length);
+    filled->work = static_cast<unsigned char*>(zeroed(filled->room + 1));
+    own = &compareFilledUnicode;
+    parameter = filled;
+  }
+  for (JoinKeyItem* key : {left, right}) {
+    key->valueRoutine = own;
+    key->valueParameter = parameter;
+    key->byCodePoints = byCodePoints;
+  }
+}
+
 // Such a key of both sides (computedWithoutLength) compared as their sorts order the values they
 // keep whole: the bytes as they stand, or a sequence's weights of each byte (weighed as they are
 // extracted), byte by byte at their own lengths; by the locale (as it stands, or through the
@@ -2878,6 +2952,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                                &control->right->keys[i]))
         compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
     }
+    collateFixedUnicode(control->left, &control->left->keys[i], control->right,
+                        &control->right->keys[i]);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

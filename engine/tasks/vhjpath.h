@@ -92,6 +92,9 @@ struct JoinKeyItem {
   int (*valueRoutine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
                       void**);
   void* valueParameter;
+  // 1: valueRoutine orders Unicode text by its code points, so that two values are equal only
+  // when their bytes are (the hash join hashes their bytes).
+  int32_t byCodePoints;
   // A number whose partner key is a number of another type: its value is written as plain
   // numeric text (the decimal character of numberText) when it is extracted, and both keys
   // compare by value as edited numerics; none when the value is compared as it stands.

@@ -3555,6 +3555,78 @@ def unicode_keys_without_a_length_pair_by_their_code_points(work):
                          lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
 
 
+def unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points(work):
+    """Join keys at a fixed place naming UTF-16LE, UTF-16BE or UTF-32LE as their own encoding in
+    records of one-byte characters, on both sides, pair the records whose texts are equal and
+    the merge join writes them in the order of their code points, as both sides' sorts order
+    them: '\u0100' after '\u0001\u0001' and after '\u00ff', which UTF-16LE's bytes put first, a
+    character beyond U+FFFF after U+FF21, which UTF-16's units put first. Keys of different
+    lengths pair filled with the encoding's blanks ("ab" of 6 units with "ab" of 8). python3's
+    pairs of the decoded texts, both sides' unpaired records kept, duplicates on both sides, every
+    join method, in memory and through sortwork; the hash join asked for keeps such keys (hashed
+    by their bytes), without declining them."""
+    rng = random.Random(5323)
+    letters = ["a", "b", " ", "\x01", "\u00ff", "\u0100", "\u0101", "\u0201", "\uff21",
+               "\U0001F600"]
+    cases = (
+        # (name, encoding, codec, records a side, units of the left and of the right key)
+        ("UTF-16LE", "UTF-16LE", "utf-16-le", 1500, 6, 6),
+        ("UTF-16BE", "UTF-16BE", "utf-16-be", 1500, 6, 6),
+        ("UTF-32LE", "UTF-32LE", "utf-32-le", 1500, 6, 6),
+        ("UTF-16LE of 6 and 8 units", "UTF-16LE", "utf-16-le", 1500, 6, 8),
+        ("UTF-32LE of 7 and 6 units", "UTF-32LE", "utf-32-le", 1500, 7, 6),
+        ("UTF-16LE through sortwork", "UTF-16LE", "utf-16-le", 30000, 6, 6),
+    )
+    for name, encoding, codec, count, left_units, right_units in cases:
+        blank = " ".encode(codec)
+        many = count > 10000
+        chosen = letters + list("cdefghijklmn") if many else letters
+        units = {"left": left_units, "right": right_units}
+        longest = max(left_units, right_units)
+
+        def filled(text, n):
+            encoded = text.encode(codec)
+            return encoded + blank * (n - len(encoded) // len(blank))
+
+        def text(n):
+            # Of n units of the encoding at most: values that both sides repeat, and values of
+            # one.
+            while True:
+                t = "".join(rng.choice(chosen)
+                            for _ in range(rng.randrange(3, 6) if many else rng.randrange(1, 4)))
+                if len(t.encode(codec)) <= min(left_units, right_units) * len(blank):
+                    return t
+        records = {}
+        for side, n in (("left", count), ("right", count * 2 // 3)):
+            tag = side[0].upper()
+            texts = [text(units[side]) for _ in range(n)]
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(filled(t, units[side]) + b"%s%05d\n" % (tag.encode(), i)
+                                 for i, t in enumerate(texts)))
+            # Each value as the pairing weighs it: filled to the longer key's length.
+            records[side] = [(filled(t, longest).decode(codec), f"{tag}{i:05d}")
+                             for i, t in enumerate(texts)]
+        expected, key_of = unpaired_join_as_python(
+            records, lambda k: (k, [ord(c) for c in k]))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        size = {side: n * len(blank) for side, n in units.items()}
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                f"/INFILE left.d STREAM LF\n/RECORDLAYOUT lr {{ la CHARACTER {size['left']} "
+                f"ENCODING {encoding}, lt CHARACTER 6 }}\n/JOINKEYS la\n/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ ra CHARACTER {size['right']} ENCODING {encoding}, "
+                "rt CHARACTER 6 }\n/JOINKEYS ra\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"Unicode keys of their own encoding at a fixed place, {name}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+        # Values equal by their code points hold the same bytes: the hash join keeps them.
+        if not many:
+            status, err = run(work, task, {"TLV_SMALL_JOIN_SIDE": "1"})
+            if status != 0 or "(HSJ" in err:
+                fail(f"Unicode keys of their own encoding at a fixed place, {name}, hash join",
+                     f"status {status}, declined: {err}")
+
 def computed_keys_without_a_length_pair_filled_in_wide_records(work):
     """A join key the task computes without a length (ToUpper of a delimited field) of UTF-16 or
     UTF-32 records, against a key of the other side's records (a delimited one, one within a
@@ -6648,6 +6720,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
              unicode_keys_without_a_length_pair_by_their_code_points,
+             unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
