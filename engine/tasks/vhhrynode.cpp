@@ -498,6 +498,14 @@ const void* codePageLocaleText(int32_t encoding) {
   return form;
 }
 
+// How text of two or four bytes a character (width, its blank's bytes giving the byte order)
+// is read as the locale's characters (a WideLocaleForm), as the run's keys read it.
+const void* unitLocaleText(int32_t width, const unsigned char* blank) {
+  auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+  *form = vh_wide_locale_form(width, blank);
+  return form;
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page, or UTF-16 or UTF-32 of a
 // given byte order, of its own compared by its bytes (with a sequence too: such text takes
@@ -1129,6 +1137,15 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
         vh_holds_records_encoding(vhtask_current(),
                                   field->layout.positionPart->positional.encoding)) {
       operations->localeText = codePageLocaleText(encoding);
+    }
+    // Text of the records' UTF-16 or UTF-32: an element's text converted into the records'
+    // encoding and filled with its blank, then weighed as the run's keys weigh the field's bytes
+    // (a sequence byte by byte, the locale by the characters they spell).
+    const int32_t held = heldEncodingOf(field);
+    if (encoding < 0 && orderedUnicode(held)) {
+      encodeConstants(operations, held);
+      if (order == kTextByLocale)
+        operations->localeText = unitLocaleText(operations->blankWidth, operations->blank);
     }
     return operations;
   }
