@@ -1126,6 +1126,11 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     if (order < 0) return routineOperations(field);
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
+    // Text of the records' UTF-16 or UTF-32 under a sequence's transform is compared by its
+    // bytes, as the run's keys compare it.
+    if (order == kTextByWeights && ownEncodingOf(field) < 0 &&
+        orderedUnicode(heldEncodingOf(field)))
+      return encodedOperations(field, heldEncodingOf(field));
     HierarchyNodeOperations* operations = collatedOperations(
         field, order, field->layout.positionPart->positional.length, table, width, changes);
     // Text of the records' code page collated by a sequence or the locale: its bytes weighed as
