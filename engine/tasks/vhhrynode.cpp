@@ -552,18 +552,27 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
 int32_t recordsTextOf(int32_t encoding);
 
 // textOrder of a character field at a fixed place running to the record's end in the task's
-// characters (naming no encoding, ASCII or LOCAL, in records of such text), else
+// characters (naming no encoding, ASCII or LOCAL, in records of such text; with recordsText also
+// the records' own text of UTF-16, UTF-32 or an EBCDIC code page), else
 // delimitedTextOrder: the orders of text without a length of its own, weighed as it is found.
 int unplacedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
-                      const CollationTable** changes) {
+                      const CollationTable** changes, bool recordsText = false) {
   const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormPositionalPart)
     return delimitedTextOrder(field, table, width, changes);
   const int32_t encoding = textEncodingOf(at->positional.encoding, at->positional.formatSettings);
-  if ((encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
-       encoding != kFormEncodingLocal) ||
-      recordsTextOf(kFormEncodingNotGiven) != kFormEncodingNotGiven)
-    return -1;
+  const bool taskText = encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+                        encoding == kFormEncodingLocal;
+  if (recordsText && ((taskText && orderedUnicode(recordsTextOf(kFormEncodingNotGiven))) ||
+                      (isEbcdicCodePage(encoding) &&
+                       vh_holds_records_encoding(hierarchyTask(), at->positional.encoding)))) {
+    // Text of the records' UTF-16 or UTF-32 is weighed as the task's characters it spells, by
+    // a sequence's table or the locale (under a sequence's transform the run's keys compare its
+    // bytes); text of the records' EBCDIC code page is weighed as its bytes stand.
+    const int order = textOrder(field, table, width, changes, true);
+    return order == kTextByWeights && !isEbcdicCodePage(encoding) ? -1 : order;
+  }
+  if (!taskText || recordsTextOf(kFormEncodingNotGiven) != kFormEncodingNotGiven) return -1;
   return textOrder(field, table, width, changes, true);
 }
 
@@ -892,10 +901,13 @@ int vh_hierarchy_plain_text(const FieldDefinition* field, int toEnd) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  return textOrder(field, &table, &width, &changes, toEnd != 0) == kTextByBytes &&
-                 heldEncodingOf(field) == kFormEncodingNotGiven
-             ? 1
-             : 0;
+  const int order = textOrder(field, &table, &width, &changes, toEnd != 0);
+  // Text running to the record's end of the records' UTF-16 or UTF-32 under a sequence's
+  // transform is compared by its bytes, as the run's keys compare it.
+  if (toEnd != 0 && order == kTextByWeights && ownEncodingOf(field) < 0 &&
+      orderedUnicode(recordsTextOf(kFormEncodingNotGiven)))
+    return 1;
+  return order == kTextByBytes && heldEncodingOf(field) == kFormEncodingNotGiven ? 1 : 0;
 }
 
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field) {
@@ -910,16 +922,20 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  const int order = unplacedTextOrder(field, &table, &width, &changes);
+  const int order = unplacedTextOrder(field, &table, &width, &changes, true);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   const int32_t longest = longestOfReferences(references);
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
   if (order == kTextByWeights) operations->trailingBlanks = 1;
-  // Text running to the record's end is of the task's characters (unplacedTextOrder).
-  if (field->layout.positionPart->subKind == kFormPositionalPart) return operations;
-  const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
+  // Text running to the record's end is of the task's characters, or weighed as such where it
+  // is of the records' UTF-16 or UTF-32, or of the records' EBCDIC code page (unplacedTextOrder).
+  const PositionPart* place = field->layout.positionPart;
+  const int32_t encoding =
+      place->subKind == kFormPositionalPart
+          ? textEncodingOf(place->positional.encoding, place->positional.formatSettings)
+          : textEncodingOf(place->delimited.encoding);
   if (isEbcdicCodePage(encoding) && order == kTextByLocale) {
     // Text of the records' code page collated by the locale: read as the locale's characters,
     // an element converted into the code page first; a shorter text is filled with the code
