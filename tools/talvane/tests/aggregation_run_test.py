@@ -1605,11 +1605,33 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                        None),
                       ("", "ascii", "ascii", 1, True, " ENCODING LOCALE", "", None, by_bytes,
                        None))
+    ascii_capitals = bytes.maketrans(bytes(range(0x61, 0x7B)), bytes(range(0x41, 0x5B)))
+
+    def ebcdic_table(t):
+        # The sequence's table weighs the code page's bytes as they stand, filled with blanks
+        # of the task's characters.
+        return t.encode("cp037").translate(ascii_capitals).rstrip(b" ")
+    # As the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by a
+    # sequence or the locale, weighed as the run's keys weigh it over the hierarchy's longest
+    # element (UTF-16 and UTF-32 as the characters it spells, under a sequence's transform by
+    # its bytes; the code page's bytes by a table, its characters by the locale). Such
+    # dimensions stopped the run as not built.
+    dimension_coded = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f",
+                        plain_folded, None, case_folded, None),
+                       (" ENCODING UTF-32BE", "utf-32-be", "utf-32-be", 4, False, " f", local,
+                        None, by_locale_filled, "en_US.utf8"),
+                       (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, " f", folded,
+                        None, by_bytes, None),
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", plain_folded,
+                        None, ebcdic_table, None),
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, None,
+                        by_locale_filled, "en_US.utf8"))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
                                                   itertools.product(cases[:1], beside_only),
-                                                  itertools.product(cases[1:], dimension_only)):
+                                                  itertools.product(cases[1:], dimension_only),
+                                                  itertools.product(cases[1:], dimension_coded)):
         fold = once_a_text(dimension_key if place == 11 else beside_key)
         expected = once(("to the end", what, fold),
                         lambda: expanded_reference(rows(fold), expansions, [{0, 1}, {0}, set()]))
