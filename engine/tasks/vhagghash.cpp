@@ -3775,7 +3775,8 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
                            vh_field_shares_summed_bytes(task, f) == 0;
     if (toEndText &&
         (at->positional.collatingSequence == nullptr ||
-         (dimensionOfPart[i] >= 0 && toEndUnicode.width > 1)) &&
+         (dimensionOfPart[i] >= 0 &&
+          (toEndUnicode.width > 1 || isEbcdicCodePage(toEndEncoding)))) &&
         vh_hierarchy_plain_text(f, 1) != 0 &&
         (toEndEncoding == kEncodingDefaultAscii || toEndEncoding == kEncodingUtf8 ||
          toEndUnicode.width > 1 || isEbcdicCodePage(toEndEncoding))) {

@@ -1614,7 +1614,8 @@ def hierarchy_beside_a_field_to_the_record_end(work):
     # As the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by a
     # sequence or the locale, weighed as the run's keys weigh it over the hierarchy's longest
     # element (UTF-16 and UTF-32 as the characters it spells, under a sequence's transform by
-    # its bytes; the code page's bytes by a table, its characters by the locale). Such
+    # its bytes; the code page's bytes by a table, its characters by the locale, by its
+    # characters' bytes under a locale without collating rules). Such
     # dimensions stopped the run as not built.
     dimension_coded = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f",
                         plain_folded, None, case_folded, None),
@@ -1625,7 +1626,10 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                        (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", plain_folded,
                         None, ebcdic_table, None),
                        (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, None,
-                        by_locale_filled, "en_US.utf8"))
+                        by_locale_filled, "en_US.utf8"),
+                       # A locale without collating rules orders the bytes.
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, None,
+                        by_bytes, "C"))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
