@@ -1351,12 +1351,16 @@ void takeForms(AggregationPathState* h, const unsigned char* data, int32_t lengt
       std::memcpy(slot, &v, sizeof v);
       auto* at = const_cast<unsigned char*>(numberFormIn(h, part, h->recordForms.data()));
       const unsigned char* text = data + part.offset;
+      int32_t weighed = n;
+      // Text of two or four bytes a character: weighed as the task's characters it spells.
+      if (part.converted != 0 && part.form->encoder == nullptr)
+        text = localValue(h, p, text, &weighed);
       if (part.form->whole != 0) {
         at[0] = static_cast<unsigned char>(
             vh_hierarchy_whole_text_form(part.form, text, n, at + 1, &h->wholeWeights));
         continue;
       }
-      at[0] = vh_hierarchy_field_form(part.form, text, n, at + 1) ? 1 : 0;
+      at[0] = vh_hierarchy_field_form(part.form, text, weighed, at + 1) ? 1 : 0;
       if (at[0] == 0) std::memset(at + 1, 0, static_cast<size_t>(part.form->formLength));
       continue;
     }
@@ -3769,7 +3773,10 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
                             toEndNullIfEmpty) &&
                            at->positional.dataType == kCharacterType &&
                            vh_field_shares_summed_bytes(task, f) == 0;
-    if (toEndText && at->positional.collatingSequence == nullptr &&
+    if (toEndText &&
+        (at->positional.collatingSequence == nullptr ||
+         (dimensionOfPart[i] >= 0 &&
+          (toEndUnicode.width > 1 || isEbcdicCodePage(toEndEncoding)))) &&
         vh_hierarchy_plain_text(f, 1) != 0 &&
         (toEndEncoding == kEncodingDefaultAscii || toEndEncoding == kEncodingUtf8 ||
          toEndUnicode.width > 1 || isEbcdicCodePage(toEndEncoding))) {
@@ -3810,6 +3817,16 @@ AggregationPathState* vh_path_setup(TaskDefinition* task, const AggregationPath*
       part.nullByte = toEndNullByte ? 1 : 0;
       if (toEndNullIfEmpty) setToEndNull(task, *at, &part);
       part.form = toEndCollated;
+      if (dimensionOfPart[i] >= 0 && toEndEncoding != kEncodingDefaultAscii &&
+          toEndEncoding != kEncodingUtf8) {
+        // The records' UTF-16 or UTF-32 (weighed as the task's characters it spells) or EBCDIC
+        // code page (weighed as its bytes stand): its elements written in that encoding.
+        part.converted = 1;
+        part.textEncoding = toEndEncoding;
+        part.unitWidth = toEndUnicode.width;
+        std::memcpy(part.unitBlank, toEndUnicode.bytes, sizeof part.unitBlank);
+        if (isEbcdicCodePage(toEndEncoding)) part.unitBlank[0] = kEbcdicBlank;
+      }
       descriptors.push_back(part);
       continue;
     }

@@ -241,13 +241,12 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     // hierarchy dimensions as the run's keys compare it, and has no form for a hierarchy
     // dimension only the run's keys compare: text at a fixed place running to the record's end
     // other than text compared by its bytes (of one byte a character, UTF-8, UTF-16 or UTF-32,
-    // or an EBCDIC code page), text of the task's characters collated by a sequence or the
-    // locale, or text collated by a caller's routine (that is, such text collated by a sequence
-    // or the locale in records of UTF-16, UTF-32 or an EBCDIC code page); nor for a delimited
-    // field that may be null other than text, a number or a date/time null when empty (the
-    // language takes no other null of a delimited field). A hierarchy dimension the task
-    // derives, and one running to the record's end whose bytes a summed field shares, are
-    // refused with the task's options.
+    // or an EBCDIC code page), text collated by a sequence or the locale (of the task's
+    // characters, or of the records' UTF-16, UTF-32 or EBCDIC code page), or text collated by a
+    // caller's routine; nor for a delimited field that may be null other than text, a number or
+    // a date/time null when empty (the language takes no other null of a delimited field). A
+    // hierarchy dimension the task derives, and one running to the record's end whose bytes a
+    // summed field shares, are refused with the task's options. What is left stops here.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a hierarchy dimension running to the "
                          "record's end collated by a sequence or the locale in records of "

@@ -498,6 +498,14 @@ const void* codePageLocaleText(int32_t encoding) {
   return form;
 }
 
+// How text of two or four bytes a character (width, its blank's bytes giving the byte order)
+// is read as the locale's characters (a WideLocaleForm), as the run's keys read it.
+const void* unitLocaleText(int32_t width, const unsigned char* blank) {
+  auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+  *form = vh_wide_locale_form(width, blank);
+  return form;
+}
+
 // textOrder of a character field found by delimiters in the records' own characters (no
 // encoding of its own, ASCII or UTF-8), or in an EBCDIC code page, or UTF-16 or UTF-32 of a
 // given byte order, of its own compared by its bytes (with a sequence too: such text takes
@@ -544,18 +552,27 @@ int delimitedTextOrder(const FieldDefinition* field, const unsigned char** table
 int32_t recordsTextOf(int32_t encoding);
 
 // textOrder of a character field at a fixed place running to the record's end in the task's
-// characters (naming no encoding, ASCII or LOCAL, in records of such text), else
+// characters (naming no encoding, ASCII or LOCAL, in records of such text; with recordsText also
+// the records' own text of UTF-16, UTF-32 or an EBCDIC code page), else
 // delimitedTextOrder: the orders of text without a length of its own, weighed as it is found.
 int unplacedTextOrder(const FieldDefinition* field, const unsigned char** table, int32_t* width,
-                      const CollationTable** changes) {
+                      const CollationTable** changes, bool recordsText = false) {
   const PositionPart* at = weighedPlace(field);
   if (at == nullptr || at->subKind != kFormPositionalPart)
     return delimitedTextOrder(field, table, width, changes);
   const int32_t encoding = textEncodingOf(at->positional.encoding, at->positional.formatSettings);
-  if ((encoding != kFormEncodingNotGiven && encoding != kFormEncodingAscii &&
-       encoding != kFormEncodingLocal) ||
-      recordsTextOf(kFormEncodingNotGiven) != kFormEncodingNotGiven)
-    return -1;
+  const bool taskText = encoding == kFormEncodingNotGiven || encoding == kFormEncodingAscii ||
+                        encoding == kFormEncodingLocal;
+  if (recordsText && ((taskText && orderedUnicode(recordsTextOf(kFormEncodingNotGiven))) ||
+                      (isEbcdicCodePage(encoding) &&
+                       vh_holds_records_encoding(hierarchyTask(), at->positional.encoding)))) {
+    // Text of the records' UTF-16 or UTF-32 is weighed as the task's characters it spells, by
+    // a sequence's table or the locale (under a sequence's transform the run's keys compare its
+    // bytes); text of the records' EBCDIC code page is weighed as its bytes stand.
+    const int order = textOrder(field, table, width, changes, true);
+    return order == kTextByWeights && !isEbcdicCodePage(encoding) ? -1 : order;
+  }
+  if (!taskText || recordsTextOf(kFormEncodingNotGiven) != kFormEncodingNotGiven) return -1;
   return textOrder(field, table, width, changes, true);
 }
 
@@ -884,10 +901,13 @@ int vh_hierarchy_plain_text(const FieldDefinition* field, int toEnd) {
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  return textOrder(field, &table, &width, &changes, toEnd != 0) == kTextByBytes &&
-                 heldEncodingOf(field) == kFormEncodingNotGiven
-             ? 1
-             : 0;
+  const int order = textOrder(field, &table, &width, &changes, toEnd != 0);
+  // Text running to the record's end of the records' UTF-16 or UTF-32 under a sequence's
+  // transform is compared by its bytes, as the run's keys compare it.
+  if (toEnd != 0 && order == kTextByWeights && ownEncodingOf(field) < 0 &&
+      orderedUnicode(recordsTextOf(kFormEncodingNotGiven)))
+    return 1;
+  return order == kTextByBytes && heldEncodingOf(field) == kFormEncodingNotGiven ? 1 : 0;
 }
 
 int vh_hierarchy_plain_delimited_text(const FieldDefinition* field) {
@@ -902,16 +922,20 @@ HierarchyNodeOperations* vh_hierarchy_delimited_text_operations(
   const unsigned char* table = nullptr;
   int32_t width = 0;
   const CollationTable* changes = nullptr;
-  const int order = unplacedTextOrder(field, &table, &width, &changes);
+  const int order = unplacedTextOrder(field, &table, &width, &changes, true);
   if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights) return nullptr;
   const int32_t longest = longestOfReferences(references);
   HierarchyNodeOperations* operations =
       collatedOperations(field, order, longest, table, width, changes);
   // Weighed at its own length without the blanks after it (transformedTextForm).
   if (order == kTextByWeights) operations->trailingBlanks = 1;
-  // Text running to the record's end is of the task's characters (unplacedTextOrder).
-  if (field->layout.positionPart->subKind == kFormPositionalPart) return operations;
-  const int32_t encoding = textEncodingOf(field->layout.positionPart->delimited.encoding);
+  // Text running to the record's end is of the task's characters, or weighed as such where it
+  // is of the records' UTF-16 or UTF-32, or of the records' EBCDIC code page (unplacedTextOrder).
+  const PositionPart* place = field->layout.positionPart;
+  const int32_t encoding =
+      place->subKind == kFormPositionalPart
+          ? textEncodingOf(place->positional.encoding, place->positional.formatSettings)
+          : textEncodingOf(place->delimited.encoding);
   if (isEbcdicCodePage(encoding) && order == kTextByLocale) {
     // Text of the records' code page collated by the locale: read as the locale's characters,
     // an element converted into the code page first; a shorter text is filled with the code
@@ -1118,6 +1142,11 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
     if (order < 0) return routineOperations(field);
     if (order != kTextByTable && order != kTextByLocale && order != kTextByWeights)
       return nullptr;
+    // Text of the records' UTF-16 or UTF-32 under a sequence's transform is compared by its
+    // bytes, as the run's keys compare it.
+    if (order == kTextByWeights && ownEncodingOf(field) < 0 &&
+        orderedUnicode(heldEncodingOf(field)))
+      return encodedOperations(field, heldEncodingOf(field));
     HierarchyNodeOperations* operations = collatedOperations(
         field, order, field->layout.positionPart->positional.length, table, width, changes);
     // Text of the records' code page collated by a sequence or the locale: its bytes weighed as
@@ -1129,6 +1158,15 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
         vh_holds_records_encoding(vhtask_current(),
                                   field->layout.positionPart->positional.encoding)) {
       operations->localeText = codePageLocaleText(encoding);
+    }
+    // Text of the records' UTF-16 or UTF-32: an element's text converted into the records'
+    // encoding and filled with its blank, then weighed as the run's keys weigh the field's bytes
+    // (a sequence byte by byte, the locale by the characters they spell).
+    const int32_t held = heldEncodingOf(field);
+    if (encoding < 0 && orderedUnicode(held)) {
+      encodeConstants(operations, held);
+      if (order == kTextByLocale)
+        operations->localeText = unitLocaleText(operations->blankWidth, operations->blank);
     }
     return operations;
   }

@@ -167,7 +167,8 @@ HierarchyNodeOperations* vh_hierarchy_node_operations(const FieldDefinition* fie
 // no node operations. Text so compared in an encoding of its own, in EBCDIC files' code page or
 // in UTF-16 or UTF-32 records is no plain text: its operations convert the elements into it.
 // With toEnd, the same for a character field at a fixed place running to the record's end (any
-// other field is no plain text then).
+// other field is no plain text then), and such text of UTF-16 or UTF-32 records under a
+// sequence's transform, which the run's keys compare by its bytes.
 int vh_hierarchy_plain_text(const FieldDefinition* field, int toEnd = 0);
 
 // The same for a character field found by delimiters in the records' own characters (no

@@ -1605,11 +1605,37 @@ def hierarchy_beside_a_field_to_the_record_end(work):
                        None),
                       ("", "ascii", "ascii", 1, True, " ENCODING LOCALE", "", None, by_bytes,
                        None))
+    ascii_capitals = bytes.maketrans(bytes(range(0x61, 0x7B)), bytes(range(0x41, 0x5B)))
+
+    def ebcdic_table(t):
+        # The sequence's table weighs the code page's bytes as they stand, filled with blanks
+        # of the task's characters.
+        return t.encode("cp037").translate(ascii_capitals).rstrip(b" ")
+    # As the hierarchy dimension only: text of UTF-16, UTF-32 or CP37USA records collated by a
+    # sequence or the locale, weighed as the run's keys weigh it over the hierarchy's longest
+    # element (UTF-16 and UTF-32 as the characters it spells, under a sequence's transform by
+    # its bytes; the code page's bytes by a table, its characters by the locale, by its
+    # characters' bytes under a locale without collating rules). Such
+    # dimensions stopped the run as not built.
+    dimension_coded = ((" ENCODING UTF-16LE", "utf-16-le", "utf-16-le", 2, False, " f",
+                        plain_folded, None, case_folded, None),
+                       (" ENCODING UTF-32BE", "utf-32-be", "utf-32-be", 4, False, " f", local,
+                        None, by_locale_filled, "en_US.utf8"),
+                       (" ENCODING UTF-16BE", "utf-16-be", "utf-16-be", 2, False, " f", folded,
+                        None, by_bytes, None),
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", plain_folded,
+                        None, ebcdic_table, None),
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, None,
+                        by_locale_filled, "en_US.utf8"),
+                       # A locale without collating rules orders the bytes.
+                       (" ENCODING CP37USA", "cp037", "cp037", 1, False, " f", local, None,
+                        by_bytes, "C"))
     for (what, text, place, dimensions, rows, expansions, shown), (
             encoding, codec, text_codec, width, layout, attribute, prelude, beside_key,
             dimension_key, lc) in itertools.chain(itertools.product(cases, encodings),
                                                   itertools.product(cases[:1], beside_only),
-                                                  itertools.product(cases[1:], dimension_only)):
+                                                  itertools.product(cases[1:], dimension_only),
+                                                  itertools.product(cases[1:], dimension_coded)):
         fold = once_a_text(dimension_key if place == 11 else beside_key)
         expected = once(("to the end", what, fold),
                         lambda: expanded_reference(rows(fold), expansions, [{0, 1}, {0}, set()]))
@@ -2024,7 +2050,7 @@ def long_number_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
+        expected = once(("levels", dimensions), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -2071,7 +2097,7 @@ def edited_decimal_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
+        expected = once(("levels", dimensions), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat")) as f:
             for line in f.read().splitlines():
@@ -2117,7 +2143,7 @@ def bit_hierarchies(work):
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
+        expected = once(("levels", dimensions), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         with open(os.path.join(work, "out.dat"), "rb") as f:
             out = f.read()
@@ -2356,9 +2382,13 @@ def collated_text_hierarchies(work):
     case are one group, matched against leaves written in either case, each group showing one of
     its values; elements above the leaves written as the hierarchy gives them (parents named in
     another case connect to their children), in a ROLLUP and a SUBCUBE spilled to a work file,
-    against python's GROUP BY over upper-cased values; two leaves equal under the sequence stop
-    with 2219; a dimension under the multinational sequence (weights of several levels) grouped
-    as the keys weigh it (case told apart)."""
+    against python's GROUP BY over upper-cased values; so in records of one byte a character and
+    of UTF-16LE and UTF-32BE (made and read with python3's codecs; such values matched no leaf,
+    the leaves weighed as one-byte text); two leaves equal under the sequence stop with 2219; a
+    dimension under the multinational sequence (weights of several levels) grouped as the keys
+    weigh it (case told apart), and so one under the locale (python3's locale.strxfrm equality)
+    in UTF-16LE and UTF-32LE records and one under a sequence that ignores '-' in UTF-16BE
+    records (compared by its bytes, as the run's keys compare such text)."""
     def make():
         rng = random.Random(546)
         spellings = ["par", "PAR", "Par", "ber", "BER", "bEr", "nyc", "Nyc", "rio", "RIO", "zzz",
@@ -2370,34 +2400,52 @@ def collated_text_hierarchies(work):
             lines.append(f"{a}{q:04d}{amt:6d}")
         return rows, "".join(lines)
     rows, data = once("collated texts", make)
-    with open(os.path.join(work, "in.dat"), "w") as f:
-        f.write(data)
 
     def levels(a):
         a = a.upper()
         return [a, COLLATED_REGION[a], "TOP"] if a in COLLATED_REGION else ["orphan"]
-    fields = ("/INFILE in.dat FIXED 13\n/FIELDS a 1 CHARACTER 3 f, q 4 CHARACTER 4, amt 8 EN 6\n"
-              + COLLATED)
+
+    def fields_of(encoding, width):
+        """The task's input and fields for records of encoding (none: one byte a character) of
+        width bytes a character."""
+        return (f"/INFILE in.dat FIXED {13 * width}{encoding}\n"
+                f"/FIELDS a 1 CHARACTER {3 * width} f, q {3 * width + 1} CHARACTER {4 * width}, "
+                f"amt {7 * width + 1} EN {6 * width}\n")
+
+    def lines_of(codec, width):
+        """The output records, read as python3's codec reads them."""
+        with open(os.path.join(work, "out.dat"), "rb") as f:
+            written = f.read()
+        size = 13 * width
+        return [written[at:at + size].decode(codec) for at in range(0, len(written), size)]
+    fields = fields_of("", 1) + COLLATED
     cases = [("collated text rollup", "", "ROLLUP (a HIERARCHY C, q)", [{0, 1}, {0}, set()]),
              ("collated text spilled", "/MEMORY 4 MEGABYTES\n/WORKSPACE .\n",
               "SUBCUBE (a HIERARCHY C, q)", [{0, 1}])]
-    for what, memory, dimensions, sets in cases:
-        status, ids, text = run(work, fields + memory + f"/DIMENSIONSET S {dimensions} "
+    encodings = (("", "latin-1", 1), (" ENCODING UTF-16LE", "utf-16-le", 2),
+                 (" ENCODING UTF-32BE", "utf-32-be", 4))
+    for (what, memory, dimensions, sets), (encoding, codec, width) in itertools.product(
+            cases, encodings):
+        what = f"{what}{encoding}"
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(data.encode(codec))
+        status, ids, text = run(work, fields_of(encoding, width) + COLLATED + memory +
+                                f"/DIMENSIONSET S {dimensions} "
                                 "ALLVALUELABELS a '***' q '****' ORPHANVALUES C INCLUDE NOWARN\n"
-                                "/GROUPBY S /SUMMARIZE TOTAL amt\n/OUTFILE out.dat OVERWRITE\n")
+                                "/GROUPBY S /SUMMARIZE TOTAL amt\n"
+                                f"/OUTFILE out.dat OVERWRITE FIXED {13 * width}{encoding}\n")
         if status != 0:
             fail(what, f"status {status}, {ids}\n{text[-2000:]}")
             continue
-        expected = once(("levels", what), lambda: level_totals(rows, sets, levels))
+        expected = once(("levels", dimensions), lambda: level_totals(rows, sets, levels))
         got = collections.Counter()
         shown = set()
-        with open(os.path.join(work, "out.dat")) as f:
-            for line in f.read().splitlines():
-                a, q = line[0:3], line[3:7]
-                shown.add(a)
-                a = (None if a == "***" else a.strip().upper() if a in ("Eu ", "AM ", "TOP")
-                     else a.upper() if levels(a) != ["orphan"] else "orphan")
-                got[(a, None if q == "****" else int(q), int(line[7:13]))] += 1
+        for line in lines_of(codec, width):
+            a, q = line[0:3], line[3:7]
+            shown.add(a)
+            a = (None if a == "***" else a.strip().upper() if a in ("Eu ", "AM ", "TOP")
+                 else a.upper() if levels(a) != ["orphan"] else "orphan")
+            got[(a, None if q == "****" else int(q), int(line[7:13]))] += 1
         if not same(got, expected):
             fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
                        f"{sorted(expected - got, key=str)[:3]} missing")
@@ -2405,34 +2453,60 @@ def collated_text_hierarchies(work):
             fail(what, f"no record shows a value of its own: {sorted(shown)}")
         if "spilled" in what and "Workspace used (bytes):                0" in text:
             fail(what, "no work space used")
+    with open(os.path.join(work, "in.dat"), "w") as f:
+        f.write(data)
     tail = ("/DIMENSIONSET S SUBCUBE (a HIERARCHY C, q)\n/GROUPBY S /SUMMARIZE TOTAL amt\n"
-            "/OUTFILE out.dat OVERWRITE\n")
-    status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") + tail)
+            "/OUTFILE out.dat OVERWRITE{}\n")
+    status, ids, text = run(work, fields.replace("OFFSPRING 'rio'", "OFFSPRING 'PAR'") +
+                            tail.format(""))
     if status != 2 or ids[:1] != ["HRVALDUP"]:
         fail("leaves equal under the sequence", f"status {status}, {ids}\n{text[-2000:]}")
-    # Weights of several levels tell case apart as the run's keys do: only "par" is the leaf.
-    status, ids, text = run(work, fields.replace("ASCII FOLDED", "MULTINATIONAL").replace(
-        COLLATED.split("\n")[1], "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'") + tail)
-    if status != 0 or ids:
-        fail("dimension under the multinational sequence", f"status {status}, {ids}\n"
-             f"{text[-2000:]}")
-        return
-    expected = collections.Counter()
-    totals = collections.defaultdict(int)
-    for (a, q), amt in rows:
-        for value in (["par", "TOP"] if a == "par" else ["orphan"]):
-            totals[(value, q)] += amt
-    for key, total in totals.items():
-        expected[key + (total,)] += 1
-    got = collections.Counter()
-    with open(os.path.join(work, "out.dat")) as f:
-        for line in f.read().splitlines():
+
+    def strxfrm(text):
+        before = locale.setlocale(locale.LC_COLLATE)
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        try:
+            return locale.strxfrm(text)
+        finally:
+            locale.setlocale(locale.LC_COLLATE, before)
+    # Only the values equal to the leaf "par" as the dimension's collation weighs them are the
+    # leaf: weights of several levels and the locale tell case apart, and text of two or four
+    # bytes a character under a sequence that ignores '-' is compared by its bytes. (what, the
+    # sequence, the records' encoding, python3's codec, bytes a character, the locale, whether a
+    # value is the leaf)
+    single = (("dimension under the multinational sequence", "MULTINATIONAL", "", "latin-1", 1,
+               None, lambda a: a == "par"),
+              ("dimension under the locale, UTF-16LE", "LOCALE", " ENCODING UTF-16LE",
+               "utf-16-le", 2, "en_US.utf8", lambda a: strxfrm(a) == strxfrm("par")),
+              ("dimension under the locale, UTF-32LE", "LOCALE", " ENCODING UTF-32LE",
+               "utf-32-le", 4, "en_US.utf8", lambda a: strxfrm(a) == strxfrm("par")),
+              ("dimension under a sequence ignoring '-', UTF-16BE", "ASCII NULLCHAR '-' FOLDED",
+               " ENCODING UTF-16BE", "utf-16-be", 2, None, lambda a: a == "par"))
+    for what, sequence, encoding, codec, width, lc, is_leaf in single:
+        with open(os.path.join(work, "in.dat"), "wb") as f:
+            f.write(data.encode(codec))
+        status, ids, text = run(work, fields_of(encoding, width) +
+                                f"/COLLATINGSEQUENCE f {sequence}\n"
+                                "/HIERARCHY C PARENT 'TOP' OFFSPRING 'par'\n" +
+                                tail.format(f" FIXED {13 * width}{encoding}"),
+                                None if lc is None else dict(MODE, LC_ALL=lc))
+        if status != 0 or ids:
+            fail(what, f"status {status}, {ids}\n{text[-2000:]}")
+            continue
+        expected = collections.Counter()
+        totals = collections.defaultdict(int)
+        for (a, q), amt in rows:
+            for value in (["par", "TOP"] if is_leaf(a) else ["orphan"]):
+                totals[(value, q)] += amt
+        for key, total in totals.items():
+            expected[key + (total,)] += 1
+        got = collections.Counter()
+        for line in lines_of(codec, width):
             a = line[0:3] if line[0:3] in ("par", "TOP") else "orphan"
             got[(a, int(line[3:7]), int(line[7:13]))] += 1
-    if not same(got, expected):
-        fail("dimension under the multinational sequence",
-             f"{sorted(got - expected, key=str)[:3]} unexpected, "
-             f"{sorted(expected - got, key=str)[:3]} missing")
+        if not same(got, expected):
+            fail(what, f"{sorted(got - expected, key=str)[:3]} unexpected, "
+                 f"{sorted(expected - got, key=str)[:3]} missing")
 
 
 # Doubles under ranges (the ends of the first two one step of the double apart) and floats of
