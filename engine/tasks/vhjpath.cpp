@@ -1265,9 +1265,14 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->weighed != 0) {
     // Weighed by the locale filled with that blank to a longer partner's length (a sequence's
     // weights have no such fill, see vhcetij_setup).
+    // Under a key fill other than a blank, that byte in each of a character's bytes, as the
+    // side's sort fills a record that ends inside the key.
     if (recordWidth > 1) {
       key->fillWidth = recordWidth;
       std::memcpy(key->fillCharacter, recordBlank, sizeof recordBlank);
+      if (side->context->keyFillByte != ' ')
+        std::memset(key->fillCharacter, side->context->keyFillByte,
+                    static_cast<size_t>(recordWidth));
     }
     return;
   }

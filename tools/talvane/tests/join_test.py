@@ -1417,7 +1417,10 @@ def keys_to_the_record_end_pair_by_their_table(work):
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
     value with the same weights). So does such a key against a partner at a fixed place of the
-    whole length it may run to, its records shorter (it stopped as not built)."""
+    whole length it may run to, its records shorter (it stopped as not built), blank-filled and
+    under /PADKEY 'x', in one-byte records too: both sides' sorts and the pairing fill the
+    shorter with the pad key byte, by every method (the hash join leaves such keys to the merge
+    join)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1486,10 +1489,9 @@ def keys_to_the_record_end_pair_by_their_table(work):
         # whole length the left may run to (the longest record less the payload), its records
         # shorter: keys found in different ways, which the hash join leaves to the merge join
         # (HSJKTM).
-        partners = [("", "", methods, None)]
-        if fill is None:
-            partners.append((", the right at a fixed place of the left's whole length",
-                             f" {65536 - (6 * width + 1)}", every_method, "HSJKTM"))
+        partners = [("", "", methods, None),
+                    (", the right at a fixed place of the left's whole length",
+                     f" {65536 - (6 * width + 1)}", every_method, "HSJKTM")]
         for partner, length, ways, declined in partners:
             for memory_name, memory in (("", ""), (", sorted through sortwork",
                                                     "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
