@@ -1265,14 +1265,9 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   if (key->weighed != 0) {
     // Weighed by the locale filled with that blank to a longer partner's length (a sequence's
     // weights have no such fill, see vhcetij_setup).
-    // Under a key fill other than a blank, that byte in each of a character's bytes, as the
-    // side's sort fills a record that ends inside the key.
     if (recordWidth > 1) {
       key->fillWidth = recordWidth;
       std::memcpy(key->fillCharacter, recordBlank, sizeof recordBlank);
-      if (side->context->keyFillByte != ' ')
-        std::memset(key->fillCharacter, side->context->keyFillByte,
-                    static_cast<size_t>(recordWidth));
     }
     return;
   }
@@ -3060,6 +3055,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         continue;
       key->fillWidth = partner->fillWidth;
       std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);
+      // Under a key fill other than a blank both sides' sorts fill a record that ends inside
+      // the key with that byte in each byte of a character (the partner holds its encoding's
+      // blank): both values are filled so in the pairing too.
+      if (control->keyFillByte != ' ') {
+        for (JoinKeyItem* filled : {key, partner})
+          std::memset(filled->fillCharacter, control->keyFillByte,
+                      static_cast<size_t>(filled->fillWidth));
+      }
       if (!widePadWeights(key, partner)) vhinterr("vhcetij_setup", 12);
     }
     // Text running to each record's end of such records weighed by a sequence's table: the rest
