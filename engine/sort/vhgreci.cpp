@@ -1420,6 +1420,21 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         part.kind = variable != 0 ? kKeyRoutineToEnd : kKeyRoutineFixed;
         part.routine = item.compareRoutine;
         part.parameter = item.routineParameter;
+        if (part.kind == kKeyRoutineToEnd && !copied &&
+            item.compareRoutine == &vh_compare_collated && item.routineParameter != nullptr) {
+          // Text at a fixed place weighed by a sequence's table of one weight a byte, in a
+          // record that may end inside it: the bytes the record lacks weigh as the key fill
+          // byte, as they do for a key compared by its bytes and for text running to the
+          // record's end (a shorter value is not simply the smaller).
+          auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
+          uint8_t fill[4] = {};
+          const int32_t fillWidth = recordsFill(keys->padByte, fill);
+          *form = WeighedToEnd{static_cast<const uint8_t*>(item.routineParameter), 1, {},
+                               fillWidth};
+          std::memcpy(form->fill, fill, sizeof fill);
+          part.routine = &compareWeighedToEnd;
+          part.parameter = form;
+        }
         break;
       default: {
         // Wider binary integers and floating point compare through their routine; 16-byte

@@ -3131,6 +3131,14 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         continue;
       key->fillWidth = partner->fillWidth;
       std::memcpy(key->fillCharacter, partner->fillCharacter, sizeof key->fillCharacter);
+      // Under a key fill other than a blank both sides' sorts fill a record that ends inside
+      // the key with that byte in each byte of a character (the partner holds its encoding's
+      // blank): both values are filled so in the pairing too.
+      if (control->keyFillByte != ' ') {
+        for (JoinKeyItem* filled : {key, partner})
+          std::memset(filled->fillCharacter, control->keyFillByte,
+                      static_cast<size_t>(filled->fillWidth));
+      }
       if (!widePadWeights(key, partner)) vhinterr("vhcetij_setup", 12);
     }
     // Text running to each record's end of such records weighed by a sequence's table: the rest

@@ -1193,18 +1193,23 @@ def keys_of_different_encodings_pair_by_their_text(work):
                         fail(case, "not in the keys' order")
 
 def pairs_as_python(case, work, task, environment, methods, expected, shown_key,
-                    codec="utf-8"):
+                    codec="utf-8", declined=None):
     """Runs a join task (environment beside each method) and checks that it writes python3's
     pairs (expected, its output read by codec), the merge join's in the order shown_key(line)
-    gives."""
+    gives. With declined (a warning's name), a method that asks for the hash join must leave
+    the keys to the merge join with that warning."""
     out = os.path.join(work, "out.txt")
     for method in methods:
         named = f"{case} {method}"
         if os.path.exists(out):
             os.unlink(out)
         status, err = run(work, task, dict(environment, **method))
+        if declined is not None and "TLV_SMALL_JOIN_SIDE" in method:
+            if status != 0 or f"({declined})" not in err:
+                fail(named, f"status {status}, not declined with {declined}: {err}")
+                continue
         # Asked for, the hash join runs (it declines with a warning HSJ...).
-        if status != 0 or "(HSJ" in err:
+        elif status != 0 or "(HSJ" in err:
             fail(named, f"status {status}: {err}")
             continue
         got = read(out).decode(codec).splitlines()
@@ -1412,7 +1417,10 @@ def keys_to_the_record_end_pair_by_their_table(work):
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
     value with the same weights). So does such a key against a partner at a fixed place of the
-    whole length it may run to, its records shorter (it stopped as not built)."""
+    whole length it may run to, its records shorter (it stopped as not built), blank-filled and
+    under /PADKEY 'x', in one-byte records too: both sides' sorts and the pairing fill the
+    shorter with the pad key byte, by every method (the hash join leaves such keys to the merge
+    join)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1441,6 +1449,24 @@ def keys_to_the_record_end_pair_by_their_table(work):
                             f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
                             task.format(e="", p=6, k=7, r=""), {}, methods, expected,
                             lambda g: key_of[g[:6]])
+    # Under /PADKEY 'x' both sides' sorts and the pairing fill a shorter key with it, the right
+    # key at a fixed place of the whole length the left may run to too, its records shorter
+    # (the hash join leaves keys found in different ways to the merge join, HSJKTM).
+    def filled(k):
+        return k.encode().ljust(longest, b"x").upper()
+    outer, _ = outer_join_by_value(sides["left"], sides["right"], filled)
+    expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+    key_of = {p: filled(k) for records in sides.values() for k, p in records}
+    every_method = methods[:1] + ({"TLV_HIGH_SPEED_JOIN": "1"},) + methods[1:]
+    for partner, length in (("", ""), (", the right at a fixed place of the left's whole length",
+                                       f" {65536 - 7}")):
+        for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+            pairs_as_python(f"keys to the record's end, folded, /PADKEY 'x'{partner}{memory_name}",
+                            work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n/PADKEY 'x'\n" +
+                            memory + task.format(e="", p=6, k=7, r=length), {}, every_method,
+                            expected, lambda g: key_of[g[:6]],
+                            declined="HSJKTM" if length else None)
     # (encoding, python3's codec, bytes a character, the key fill: /PADKEY's byte in each byte of
     # a character, or the encoding's blank)
     for encoding, codec, width, fill in (("UTF-16LE", "utf-16-le", 2, None),
@@ -1463,11 +1489,10 @@ def keys_to_the_record_end_pair_by_their_table(work):
         # whole length the left may run to (the longest record less the payload), its records
         # shorter: keys found in different ways, which the hash join leaves to the merge join
         # (HSJKTM).
-        partners = [("", "", methods)]
-        if fill is None:
-            partners.append((", the right at a fixed place of the left's whole length",
-                             f" {65536 - (6 * width + 1)}", methods[:2]))
-        for partner, length, ways in partners:
+        partners = [("", "", methods, None),
+                    (", the right at a fixed place of the left's whole length",
+                     f" {65536 - (6 * width + 1)}", every_method, "HSJKTM")]
+        for partner, length, ways, declined in partners:
             for memory_name, memory in (("", ""), (", sorted through sortwork",
                                                     "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
                 pairs_as_python(f"keys to the record's end of {encoding} records, folded, "
@@ -1475,7 +1500,8 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                 work, "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n" + padkey +
                                 memory + task.format(e=f" ENCODING {encoding}", p=6 * width,
                                                      k=6 * width + 1, r=length),
-                                {}, ways, expected, lambda g: key_of[g[:6]], codec)
+                                {}, ways, expected, lambda g: key_of[g[:6]], codec,
+                                declined)
 
 
 def two_converted_keys_pair_by_both(work):

@@ -8,7 +8,8 @@ that share bytes with the summarised field; a key collated by a folded sequence 
 weights; sequence checks and aggregation passes over keys copied or located into the key area,
 with coarser grouping sets over such keys; binary integer keys of lengths the sort core has no
 kind for and big-endian ones, compared by value; keys over derived fields, computed into the key
-area, in sorts and in merges, and merges into targets partitioned by such a key.
+area, in sorts and in merges, and merges into targets partitioned by such a key; a folded key
+in records that end inside it, filled with blanks or the pad key byte.
 Usage: key_copies_test.py <talvane program>
 """
 import os
@@ -1219,6 +1220,36 @@ def multi_process_groups(work):
                   (status, got == written), (0, True), err)
 
 
+def folded_keys_in_records_ending_inside_them(work):
+    """A key at a fixed place collated by a folded sequence in text lines that may end inside it
+    sorts (stable) as python3 sorts the texts filled to the key's length with blanks, or with
+    /PADKEY's byte, and folded: the bytes a record lacks weigh as that byte, as they do for a
+    key compared by its bytes ("ab" sorts with "AB  " and after "ab\t"; "ab" with "abxx" and
+    after "abc" under /PADKEY 'x'), in memory and through sortwork, both directions."""
+    rng = random.Random(53)
+    texts = ["ab", "AB  ", "ab\t", "abxx", "abc", "", "a"] + [
+        "".join(rng.choice("aAbBx \t-") for _ in range(rng.randrange(0, 9))) for _ in range(20000)]
+    lines = [f"{i:06d}{t}" for i, t in enumerate(texts)]
+    with open(os.path.join(work, "k.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    for fill_name, statement, fill in (("blank-filled", "", " "),
+                                       ("/PADKEY 'x'", "/PADKEY 'x'\n", "x")):
+        for direction in ("", " DESCENDING"):
+            def key(line, fill=fill, direction=direction):
+                # Descending keeps equal keys in their input order too.
+                weights = [ord(c) for c in line[6:12].ljust(6, fill).upper()]
+                return [-w for w in weights] if direction else weights
+            ordered = sorted(lines, key=key)
+            expected = "".join(line + "\n" for line in ordered).encode()
+            for memory_name, memory in MEMORY:
+                task = (f"{memory}/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n{statement}/STABLE\n"
+                        f"/INFILE k.txt STREAM LF\n/FIELDS k 7 CHARACTER 6\n/KEYS k{direction}\n"
+                        "/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                status, got, err = run(work, task)
+                check(f"folded key in records ending inside it, {fill_name}{direction.lower()}, "
+                      f"{memory_name}", got if status == 0 else b"", expected, err)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="tlv-key-copies-")
     try:
@@ -1237,6 +1268,7 @@ def main():
         unlengthed_fixed_records(work)
         keys_longer_than_their_records(work)
         copies_running_to_the_record_end(work)
+        folded_keys_in_records_ending_inside_them(work)
         multi_process_roles(work)
         multi_process_groups(work)
         multi_process_summaries(work)
