@@ -562,6 +562,22 @@ void reserve(StagedVariableSection& section, int32_t at, int64_t n) {
   if (section.bytes.size() < need) section.bytes.resize(2 * need);
 }
 
+// Weighs text of length bytes ending in a NUL by the LC_COLLATE locale into the section from at,
+// each part between NUL bytes on its own, the parts' weights joined by a 0 byte; answers where
+// the weights end.
+int32_t weighParts(StagedVariableSection& section, const char* text, int32_t length, int32_t at) {
+  for (int32_t part = 0; part <= length;) {
+    const char* from = text + part;
+    const size_t need = std::strxfrm(nullptr, from, 0);
+    reserve(section, at, static_cast<int64_t>(need) + 1);
+    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
+    at += static_cast<int32_t>(need);
+    part += static_cast<int32_t>(std::strlen(from)) + 1;
+    if (part <= length) section.bytes[at++] = 0;
+  }
+  return at;
+}
+
 // Weighs a value by the LC_COLLATE locale into the section from at, passed through the task's
 // changes to the locale's order first (changes, one weight a byte, its ignored bytes dropped;
 // none: as it stands), each part between NUL bytes on its own, the parts' weights joined by a 0
@@ -582,16 +598,7 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
     length = n;
   }
   text[length] = 0;
-  for (int32_t part = 0; part <= length;) {
-    const char* from = text.data() + part;
-    const size_t need = std::strxfrm(nullptr, from, 0);
-    reserve(section, at, static_cast<int64_t>(need) + 1);
-    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
-    at += static_cast<int32_t>(need);
-    part += static_cast<int32_t>(std::strlen(from)) + 1;
-    if (part <= length) section.bytes[at++] = 0;
-  }
-  return at;
+  return weighParts(section, text.data(), length, at);
 }
 
 // Weighs a value of two- or four-byte characters into the variable section as weighWhole does,
@@ -612,16 +619,7 @@ int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* valu
   const auto room = static_cast<size_t>(vh_wide_locale_room(full, w));
   if (text.size() < room) text.resize(room);
   const int32_t n = vh_wide_locale_text(form, filled.data(), full, text.data());
-  for (int32_t part = 0; part <= n;) {
-    const char* from = text.data() + part;
-    const size_t need = std::strxfrm(nullptr, from, 0);
-    reserve(section, at, static_cast<int64_t>(need) + 1);
-    std::strxfrm(reinterpret_cast<char*>(section.bytes.data() + at), from, need + 1);
-    at += static_cast<int32_t>(need);
-    part += static_cast<int32_t>(std::strlen(from)) + 1;
-    if (part <= n) section.bytes[at++] = 0;
-  }
-  return at;
+  return weighParts(section, text.data(), n, at);
 }
 
 // Whether a copy kept as its weights under the locale is text of two- or four-byte characters.
