@@ -24,12 +24,7 @@ load=${4:-0}
 records=${5:-10000000}
 . "$(dirname "$0")/prepare.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tlv_ab.XXXXXX")
-hogs=""
-stop_load() {
-  for pid in $hogs; do kill "$pid" 2>/dev/null || true; done
-  hogs=""
-}
-trap 'stop_load; rm -rf "$work"' EXIT
+trap 'tlv_stop_load; rm -rf "$work"' EXIT
 trap 'exit 2' INT TERM
 cd "$work"
 tlv_gensort "$records" in.dat
@@ -37,12 +32,7 @@ mkdir sortwork
 printf '%s\n' "/INFILE in.dat 100 FIXED" "/KEYS 1 CHARACTER 10" "/WORKSPACE $work/sortwork" \
   "/OUTFILE out.dat 100 FIXED" >fixed.task
 if [ "$load" != 0 ]; then
-  i=0
-  while [ "$i" -lt "$(nproc)" ]; do
-    sh -c 'while :; do :; done' &
-    hogs="$hogs $!"
-    i=$((i + 1))
-  done
+  tlv_start_load "$(nproc)"
 fi
 # once <program> <file of times>: one timed run of the program on the task.
 once() {
@@ -70,7 +60,7 @@ while [ "$round" -lt "$rounds" ]; do
   }
   round=$((round + 1))
 done
-stop_load
+tlv_stop_load
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "$records records, $rounds rounds, $([ "$load" != 0 ] && echo "$(nproc) busy loops" || echo quiet)"
 echo "A $(median <a.times) ms: $(tr '\n' ' ' <a.times)"

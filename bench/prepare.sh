@@ -108,3 +108,19 @@ tlv_dd_rate() {
   dd_rate=$(echo "$2 * 1.048576 / ($end - $start)" | bc -l)
   printf "dd bs=1M      %.1f MB/s\n" "$dd_rate"
 }
+
+# tlv_start_load <count>: a busy loop on each of count processors (their ids in $hogs);
+# tlv_stop_load ends them. A script that starts them stops them in its EXIT trap too.
+hogs=""
+tlv_start_load() {
+  i=0
+  while [ "$i" -lt "$1" ]; do
+    sh -c 'while :; do :; done' &
+    hogs="$hogs $!"
+    i=$((i + 1))
+  done
+}
+tlv_stop_load() {
+  for pid in $hogs; do kill "$pid" 2>/dev/null || true; done
+  hogs=""
+}

@@ -32,12 +32,7 @@ runs=${TLV_SUITE_RUNS:-3}
 . "$(dirname "$0")/prepare.sh"
 tlv_prepare "${2:-}" suite
 cores=$(nproc)
-hogs=""
-stop_load() {
-  for pid in $hogs; do kill "$pid" 2>/dev/null || true; done
-  hogs=""
-}
-trap 'stop_load; rm -rf "$work"' EXIT
+trap 'tlv_stop_load; rm -rf "$work"' EXIT
 trap 'exit 2' INT TERM
 cd "$work"
 
@@ -187,15 +182,10 @@ $gnu_big -o random.sorted lines.txt
 job random "random lines" random.task random.sorted true "talvane fixed sort" fixed "$fixed"
 load_note=""
 if [ "${TLV_SUITE_LOAD:-1}" != 0 ]; then
-  i=0
-  while [ "$i" -lt "$cores" ]; do
-    sh -c 'while :; do :; done' &
-    hogs="$hogs $!"
-    i=$((i + 1))
-  done
+  tlv_start_load "$cores"
   job load "sort under load" fixed.task sorted.dat true \
     "GNU sort" gnu "$gnu_big -o peer.out in.dat"
-  stop_load
+  tlv_stop_load
   load_note=$(awk -v t="$(median load.talvane 1)" -v t0="$(median fixed.talvane 1)" \
     -v g="$(median load.gnu 1)" -v g0="$(median fixed.gnu 1)" -v n="$cores" 'BEGIN {
       printf "under load (%d busy loops) the wall time grew %.2f times for talvane, %.2f times for GNU sort", n, t / t0, g / g0 }')
