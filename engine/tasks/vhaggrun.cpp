@@ -249,8 +249,7 @@ void vh_pass_setup_paths(AggregationPassControl* control, TaskDefinition* task,
     // summed field shares, are refused with the task's options. What is left stops here.
     if (hierarchy != nullptr && hash == nullptr)
       vh_raise_not_built("not built: hierarchy paths over a hierarchy dimension running to the "
-                         "record's end collated by a sequence or the locale in records of "
-                         "UTF-16, UTF-32 or an EBCDIC code page");
+                         "record's end of a kind the path's table has no form for");
     // Paths folded from one read take dimensions of every kind the language defines (a field
     // the table cannot hold itself is compared as the run compares it): a table refused here
     // is a field definition no task text makes.
