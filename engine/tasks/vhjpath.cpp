@@ -98,6 +98,11 @@ constexpr int32_t kCopyTask = 3;
 constexpr int32_t kLongestRecord = 65535;
 constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered for one release
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
+// Join keys computed without a length that the sides' sorts cannot give one order.
+constexpr const char* kWholeValuesNotBuilt =
+    "not built: join keys the task computes without a length of texts of different encodings, "
+    "or collated otherwise on each side, or by the task's changes to the locale's order of more "
+    "than one weight a byte";
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
@@ -2211,9 +2216,7 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   if (byCallersRoutine(*left, *right)) return;
   if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
       left->valueRoutine != nullptr || right->valueRoutine != nullptr)
-    vh_raise_not_built("not built: join keys the task computes without a length of texts of "
-                       "different encodings, or collated otherwise on each side, or by the task's "
-                       "changes to the locale's order of more than one weight a byte");
+    vh_raise_not_built(kWholeValuesNotBuilt);
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
       key->valueRoutine = &vh_compare_variable_values;
@@ -2944,10 +2947,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
       if ((leftOwn != nullptr || rightOwn != nullptr) &&
           (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
-        vh_raise_not_built("not built: join keys the task computes without a length of texts "
-                           "of different encodings, or collated otherwise on each side, or by "
-                           "the task's changes to the locale's order of more than one weight a "
-                           "byte");
+        vh_raise_not_built(kWholeValuesNotBuilt);
       if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
                                &control->right->keys[i]))
         compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
