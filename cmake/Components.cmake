@@ -53,8 +53,14 @@ function(talvane_register_tests name sources)
     set(shards 1)
   endif()
   math(EXPR last "${shards} - 1")
+  # The sanitizer build's programs run through a script that runs a program once more when the
+  # leak scanner, not a case, failed at its exit.
+  set(launcher "")
+  if(TALVANE_SANITIZE)
+    set(launcher bash ${CMAKE_SOURCE_DIR}/tools/leak-scan-rerun.sh)
+  endif()
   foreach(shard RANGE ${last})
-    add_test(NAME ${name}.${shard} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name}.${shard} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1)
     set_tests_properties(${name}.${shard} PROPERTIES TIMEOUT 1800
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     if(TALVANE_TEST_PATH)
