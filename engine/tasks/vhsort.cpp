@@ -1012,47 +1012,48 @@ void reserveOutputBuffers(SortControl* c, const SortFileRun* f) {
 }
 
 // Values copied into the key need the run's key area, which a sort of files builds, into files
-// or fetched by the caller (locateKeysBeforeRecords); a tag sort is not chosen for them
-// (vh_tag_sort_possible).
+// or fetched by the caller (locateKeysBeforeRecords); a tag sort is never chosen for them: its
+// set-up refuses every key item placed before the record's data (where the copies lie) and
+// record groups that sort or reformat their own way (vh_tag_sort_possible), and the keys it
+// runs with are built again from the same task.
 void requireNoKeyCopies(const KeyDescList* keys) {
-  if (keys != nullptr && keys->copyCount > 0)
-    vh_raise_not_built("not built: keys copied into the key in tag sorts");
-  // Their records carry no group numbers either.
-  if (keys != nullptr && keys->groups != nullptr)
-    vh_raise_not_built("not built: record groups with keys or a reformat of their own in tag "
-                       "sorts");
+  if (keys != nullptr && keys->copyCount > 0) vhinterr("VHSORT", 11);
+  if (keys != nullptr && keys->groups != nullptr) vhinterr("VHSORT", 12);
 }
 
-// A stage of a multi-process run that summarises hands on records whose summed fields hold
-// their groups' totals, without their key copies: the next stage copies each key again from
-// the record it reads. That gives the first stage's copy only for a key whose bytes no total
-// rewrites; a key over a summed field's bytes (or one without a fixed place, whose bytes are not
-// known apart from them) would be copied from the totals.
-void requireKeysApartFromTotals(const TaskDefinition* task, const KeyDescList* keys) {
-  if (keys == nullptr) return;
-  if (keys->copyCount > 0) {
-    if (task == nullptr || task->keys == nullptr)
-      vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
-                         "field, or of a field without a fixed place, in multi-process "
-                         "summaries");
-    for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
-      const void* field = key->resolvedField;
-      if (field == nullptr && key->field != nullptr) {
-        field = key->fieldReferenceKind == 1 ? key->field
-                                             : fieldresolution_find_field(key->field, task);
-      }
-      if (field == nullptr ||
-          vh_value_reads_summed_bytes(task, static_cast<const FieldDefinition*>(field)) != 0)
-        vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
-                           "field, or of a field without a fixed place, in multi-process "
-                           "summaries");
+// 1 when a key copied into the key may be read from bytes a total rewrites: a key over a summed
+// field's bytes, computed from them, or over a field without a fixed place (whose bytes are not
+// known apart from them); so too when the task's keys cannot be looked at.
+bool copiesReadTotals(const TaskDefinition* task, const KeyDescList* keys) {
+  if (keys->copyCount == 0) return false;
+  if (task == nullptr || task->keys == nullptr) return true;
+  for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
+    const void* field = key->resolvedField;
+    if (field == nullptr && key->field != nullptr) {
+      field = key->fieldReferenceKind == 1 ? key->field
+                                           : fieldresolution_find_field(key->field, task);
     }
+    if (field == nullptr ||
+        vh_value_reads_summed_bytes(task, static_cast<const FieldDefinition*>(field)) != 0)
+      return true;
   }
-  // A record's group may rest on a summed field's value, which the totals change.
-  if (keys->groups != nullptr) {
-    vh_raise_not_built("not built: record groups with keys or a reformat of their own in "
-                       "multi-process summaries");
-  }
+  return false;
+}
+
+// A stage of a multi-process run that hands its records on writes them without their key
+// areas, and the next stage copies each key again and numbers each record's group again from
+// the record it reads. Records whose summed fields hold their groups' totals give the first
+// stage's copies only for keys whose bytes no total rewrites, and the first stage's groups only
+// where no group's condition or keys read a summed field's value. A stage whose keys or groups
+// may read them hands its records on in key order as it read them, unfolded: the stage that
+// writes the task's targets (or a run of one process) folds them as it folds its own input.
+// A summary without summed fields rewrites nothing and folds in every stage.
+void handOnUnfoldedWhereTotalsMove(const TaskDefinition* task, const KeyDescList* keys,
+                                   const RecordProcessingControl* control) {
+  if (vh_mpp_role_takes_output() == 0 || vhsum_current_control() == nullptr) return;
+  if (task == nullptr || task->summarizedFields == nullptr) return;
+  if (keys->groups == nullptr && !copiesReadTotals(task, keys)) return;
+  static_cast<RecordProcessingDescriptor*>(control->processingInfo->format)->noSummary = 1;
 }
 
 // The length the plan expects of a variable record: for lines, the average of those in the
@@ -1093,20 +1094,24 @@ int32_t expectedLength(const RecordProcessingControl* control, const FileInputLi
 // (engine/sort/vhkeyarea.h), when every phase the run's records pass builds or carries the area:
 // a sort of files into files or an aggregation pass (whose hash table keeps each entry's record
 // with its prefix), also as a stage of a multi-process run (a stage hands on the records alone;
-// a computed or located value is found again from the record). A stage that summarises builds
-// it only for keys copied into it (requireKeysApartFromTotals) and for sources whose delimiters
-// differ, where it carries each record's source number to the fold. The input sequence check builds the same area in front of the records it keeps, and
-// compares them by the run's parts over it. A summary whose averages phase 1 folds has their
-// counts and sums carried in the area (vhsum_carried_bytes), outside a stage.
+// a computed or located value is found again from the record). A stage that folds builds it
+// only for keys copied into it (whose bytes no total rewrites), for sources whose delimiters
+// differ, where it carries each record's source number to the fold, and, in the last stage, for
+// its record groups; one whose keys or groups may read the totals hands its records on unfolded
+// (handOnUnfoldedWhereTotalsMove). The input sequence check builds the same area in front of
+// the records it keeps, and compares them by the run's parts over it. A summary whose averages
+// phase 1 folds has their counts and sums carried in the area (vhsum_carried_bytes), outside a
+// stage.
 // Values the key set-up copies into the key are compared over their copies in that area: a run
 // that cannot build it stops.
 void locateKeysBeforeRecords(const SortControl* c, const TaskDefinition* task,
                              const RecordProcessingControl* control, SortRunState* run,
                              SummaryControl* summary) {
   const bool stage = vh_get_mpp_type() != 0;
-  if (stage && summary != nullptr) {
-    requireKeysApartFromTotals(task, run->context->keys);
-    if (control->sourcesDelimitedApart == 0 && run->context->keys->copyCount == 0) return;
+  if (stage && summary != nullptr && control->sourcesDelimitedApart == 0 &&
+      run->context->keys->copyCount == 0 &&
+      (vh_mpp_role_takes_output() != 0 || run->context->keys->groups == nullptr)) {
+    return;
   }
   // A stage that hands its records on writes them without their areas; the next stage reads
   // them through the task's groups again, which number each record as the first stage did, and
@@ -1235,6 +1240,7 @@ SortFileRun* prepareFileRun(SortControl* c, TaskDefinition* task, int64_t limit,
   run.recordInfo = &c->recordInfo;
   run.modes = &c->modes;
   f->processing = control->processingInfo;
+  if (control->tagLayout == nullptr) handOnUnfoldedWhereTotalsMove(task, keys, control);
   f->summary = vhsum_current_control();
   // Phase 1 applies the record builder's key end to the records as they are cut.
   const RunKeyEnd end = keyEndWithin(run.recordLength);

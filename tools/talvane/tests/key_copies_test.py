@@ -873,8 +873,9 @@ def multi_process_roles(work):
     """A sort by a derived field as a stage of a multi-process run (the roles "Phase1Processor"
     and "Sorter", through sortwork): what each stage writes to its descriptor is every record
     once, in one run ordered by the computed key (python3's stable sort); a summary whose key is
-    copied into the key stops with 1402 in such a run (the copies would not travel to the next
-    stage); the "Merger" merges stage outputs by a derived field into one ordered run."""
+    copied into the key from the summed bytes hands on every record in key order, unfolded (the
+    copies would not travel to the next stage); the "Merger" merges stage outputs by a derived
+    field into one ordered run."""
     rng = random.Random(50)
     rows = [(rng.randrange(-5000, 5000),
              "".join(rng.choice("abcXYZ") for _ in range(rng.randrange(1, 5))), i)
@@ -886,11 +887,12 @@ def multi_process_roles(work):
               "/FIELDS n 1: - 1: EN, s 2: - 2: CHARACTER\n/DERIVEDFIELD w n * 2 INTEGER 3\n")
     expected = [f"{n},{t},{i:06d}".encode()
                 for n, t, i in sorted(rows, key=lambda r: (r[0] * 2, r[1].ljust(4)))]
+    summed = [f"{n % 7:06d}{t[:1]}" for n, t, i in rows]
     with open(os.path.join(work, "f.txt"), "w") as f:
-        f.write("".join(f"{n % 7:06d}{t[:1]}\n" for n, t, i in rows))
-    outputs = [("sorted run", fields + "/KEYS w, s\n", 0),
+        f.write("".join(line + "\n" for line in summed))
+    outputs = [("sorted run", fields + "/KEYS w, s\n", expected),
                ("summary", "/INFILE f.txt STREAM LF\n/FIELDS n 1 EN 6, k 1 CHARACTER 7\n"
-                "/KEYS k\n/SUMMARIZE TOTAL n\n", 2)]
+                "/KEYS k\n/SUMMARIZE TOTAL n\n", [line.encode() for line in sorted(summed)])]
     for role in ("Phase1Processor", "Sorter"):
         for name, keys, want in outputs:
             for parallel in ("0", "1234"):
@@ -905,11 +907,8 @@ def multi_process_roles(work):
                                           env=env, pass_fds=(d7.fileno(),))
                 err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
                 case = f"{role}, {name}, VARNHOLT_ULTRA={parallel}"
-                if want != 0:
-                    check(case, (done.returncode, "not built" in err), (want, True), err)
-                    continue
                 records, whole = stage_records(path)
-                check(case, (done.returncode, whole, records), (0, True, expected), err)
+                check(case, (done.returncode, whole, records), (0, True, want), err)
     # Two runs as sorters would hand them on (each ordered by the derived key), merged.
     order = lambda r: r[0] * 2
     halves = [sorted(rows[0::2], key=order), sorted(rows[1::2], key=order)]
@@ -1100,8 +1099,8 @@ def multi_process_summaries(work):
     """A summary whose keys are derived fields computed into the key from bytes away from the
     summed amount, run as several processes: each half of the input through a "Phase1Processor"
     or a "Sorter", then both stage outputs through a "Merger" that summarises again, against the
-    same task in one process and against LC_ALL=C sort -s and an awk fold; a key derived from the
-    summed amount still stops the stage."""
+    same task in one process and against LC_ALL=C sort -s and an awk fold (keys derived from the
+    summed amount: multi_process_summaries_over_totals)."""
     rng = random.Random(53)
     names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(40)]
     lines = [f"{rng.randrange(100):06d}{rng.choice(names)}{rng.choice('xyz')}{i:06d}"
@@ -1151,12 +1150,139 @@ def multi_process_summaries(work):
                 body.format(keys))
             got = b"".join(r + b"\n" for r in records)
             check(case, (status, whole, got), (0, True, one), err)
-    # A key computed from the summed amount: the next stage would compute it from the totals.
-    status, err, _ = stage("Sorter", "/INFILE s1.txt STREAM LF\n/FIELDS n 1 EN 6\n"
-                           "/DERIVEDFIELD w n * 2 EN 8\n/KEYS w\n"
-                           "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
-    check("a key derived from the summed amount in a Sorter", (status != 0, "not built" in err),
-          (True, True), err)
+
+
+def stage_run(work, role, task, name):
+    """Runs task as the multi-process role role; writes the records it hands on as lines to
+    name and answers (exit status, log, records, whether the output ended on a record)."""
+    path = os.path.join(work, "d7")
+    with open(path, "wb") as d7:
+        env = dict(os.environ, MPP_TYPE=role, MPP_OUTPUT=f"1 {d7.fileno()} 0 ")
+        done = subprocess.run([TALVANE], cwd=work, input=task.encode(), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env, pass_fds=(d7.fileno(),))
+    err = done.stderr.decode("latin-1") + done.stdout.decode("latin-1")
+    records, whole = stage_records(path)
+    with open(os.path.join(work, name), "wb") as f:
+        f.write(b"".join(r + b"\n" for r in records))
+    return done.returncode, err, records, whole
+
+
+def delimited_fold(rows, groups):
+    """rows (c, n, t, i) summarised by record groups: groups is a list of (selection, key), each
+    row going to the first group whose selection takes its own n; each group's rows in the
+    stable order of their keys, equal keys folded into the first row with the total of n; the
+    groups one after another."""
+    out = []
+    for g, (takes, key) in enumerate(groups):
+        mine = [r for r in rows if takes(r) and not any(t(r) for t, _ in groups[:g])]
+        folded = {}
+        for r in mine:
+            k = key(r)
+            if k in folded:
+                folded[k][1] += r[1]
+            else:
+                folded[k] = list(r)
+        for k in sorted(folded):
+            c, n, t, i = folded[k]
+            out.append(f"{c},{n},{t},{i:06d}\n")
+    return "".join(out).encode()
+
+
+def fixed_fold(lines, key):
+    """Lines (a 6-digit amount first) in the stable order of key(line), equal keys folded into
+    the first line with the amount's total right-aligned in its 6 bytes; a line alone with its
+    key stays as it is."""
+    groups = {}
+    for line in lines:
+        groups.setdefault(key(line), []).append(line)
+    out = []
+    for k in sorted(groups):
+        same = groups[k]
+        total = sum(int(line[:6]) for line in same)
+        out.append((f"{total:>6}" + same[0][6:] if len(same) > 1 else same[0]) + "\n")
+    return "".join(out).encode()
+
+
+# (case, input kind, task lines between the input and the target, python3 oracle over the
+#  input: fixed lines or (c, n, t, i) rows)
+OVER_TOTALS = [
+    ("a key derived from the summed amount", "fixed",
+     "/FIELDS n 1 EN 6\n/DERIVEDFIELD w n * 2 EN 8\n/KEYS w\n/SUMMARIZE TOTAL n\n",
+     lambda lines: fixed_fold(lines, lambda line: int(line[:6]))),
+    ("the summed amount itself as the key, descending", "fixed",
+     "/FIELDS n 1 EN 6\n/KEYS n DESCENDING\n/SUMMARIZE TOTAL n\n",
+     lambda lines: fixed_fold(lines, lambda line: -int(line[:6]))),
+    ("a key over the amount's last digits and the name", "fixed",
+     "/FIELDS n 1 EN 6, k 4 CHARACTER 6\n/KEYS k\n/SUMMARIZE TOTAL n\n",
+     lambda lines: fixed_fold(lines, lambda line: line[3:9])),
+    ("a key derived from a delimited summed amount", "delimited",
+     "/DERIVEDFIELD w n * 2 EN 8\n/KEYS w\n/SUMMARIZE TOTAL n\n",
+     lambda rows: delimited_fold(rows, [(lambda r: True, lambda r: r[1])])),
+    ("record groups chosen by the summed amount", "delimited",
+     "/CONDITION big n GT 40\n/KEYS c\n/SUMMARIZE TOTAL n\n/INCLUDE big\n/KEYS t\n"
+     "/INCLUDE ALL\n",
+     lambda rows: delimited_fold(rows, [(lambda r: r[1] > 40, lambda r: r[2]),
+                                        (lambda r: True, lambda r: r[0])])),
+    ("record groups keyed by the summed amount", "fixed",
+     "/FIELDS n 1 EN 6, t 7 CHARACTER 3, z 10 CHARACTER 1\n/CONDITION isX z EQ \"x\"\n"
+     "/KEYS t\n/SUMMARIZE TOTAL n\n/INCLUDE isX\n/KEYS n DESCENDING\n/INCLUDE ALL\n",
+     lambda lines: fixed_fold([l for l in lines if l[9] == "x"], lambda l: -int(l[:6])) +
+     fixed_fold([l for l in lines if l[9] != "x"], lambda l: l[6:9])),
+]
+
+
+def multi_process_summaries_over_totals(work):
+    """Summaries whose keys or record groups read the summed amount, run as several processes:
+    each half of the input through a "Phase1Processor" or a "Sorter", both stage outputs through
+    a "Merger", the merged records through a "Phase3Processor" that writes the target. Such a
+    stage hands on every record it read, unfolded (the next stage keys and groups each record by
+    its own bytes, which a total would have changed); the last stage's target is the same task's
+    in one process, which is a python3 fold."""
+    rng = random.Random(531)
+    names = ["".join(rng.choice("abcABC") for _ in range(3)) for _ in range(40)]
+    fixed = [f"{rng.randrange(100):06d}{rng.choice(names)}{rng.choice('xyz')}{i:06d}"
+             for i in range(20000)]
+    rows = [(rng.choice("abcd"), rng.randrange(50), "".join(rng.choice("XYZ") for _ in range(2)),
+             i) for i in range(20000)]
+    delimited = [f"{c},{n},{t},{i:06d}" for c, n, t, i in rows]
+    inputs = {"fixed": (fixed, fixed, "/INFILE {} STREAM LF\n"),
+              "delimited": (delimited, rows,
+                            "/INFILE {} STREAM LF FIELDSEPARATOR \",\"\n"
+                            "/FIELDS c 1: - 1:, n 2: - 2: EN, t 3: - 3:\n")}
+    target = "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+    for name, kind, body, oracle in OVER_TOTALS:
+        lines, values, source = inputs[kind]
+        for k, part in enumerate([lines, lines[:10000], lines[10000:]]):
+            with open(os.path.join(work, f"s{k}.txt"), "w") as f:
+                f.write("".join(line + "\n" for line in part))
+        expected = oracle(values)
+        status, one, err = run(work, source.format("s0.txt") + body + target)
+        check(f"{name} in one process against python3", (status, one), (0, expected), err)
+        for role in ("Phase1Processor", "Sorter"):
+            case = f"{name}, two {role}s, a Merger and a Phase3Processor"
+            handed = []
+            for k in (1, 2):
+                status, err, records, whole = stage_run(
+                    work, role, "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n" +
+                    source.format(f"s{k}.txt") + body + target, f"h{k}.txt")
+                handed.append((status, whole, len(records)))
+            if handed != [(0, True, 10000), (0, True, 10000)]:
+                check(case + ": each stage hands on every record", handed,
+                      [(0, True, 10000), (0, True, 10000)], err)
+                continue
+            status, err, records, whole = stage_run(
+                work, "Merger", "/MERGE\n" + source.format("h1.txt") +
+                source.format("h2.txt").split("\n", 1)[0] + "\n" + body + target, "m.txt")
+            check(case + ": the Merger hands on every record",
+                  (status, whole, sorted(records)), (0, True, sorted(l.encode() for l in lines)),
+                  err)
+            done = subprocess.run([TALVANE], cwd=work, input=(source.format("m.txt") + body +
+                                                              target).encode(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=dict(os.environ, MPP_TYPE="Phase3Processor"))
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read()
+            check(case, (done.returncode, got), (0, expected), done.stderr.decode("latin-1"))
 
 
 def multi_process_groups(work):
@@ -1272,6 +1398,7 @@ def main():
         multi_process_roles(work)
         multi_process_groups(work)
         multi_process_summaries(work)
+        multi_process_summaries_over_totals(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, {len(failures)} failed")
