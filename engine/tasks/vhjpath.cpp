@@ -2436,8 +2436,9 @@ bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 // ("ab" pairs with "ab" and seven blanks of a partner of 9 bytes, "\u00e9" with "\u00e9" and
 // seven), a longer value weighed whole; its side's sort weighs the values it keeps
 // whole so filled (KeyDefinition::keptFilledLength), so that both sides' sorts and the pairing
-// order by the weights of the values filled to the partner's length. False, the key left alone,
-// otherwise.
+// order by the weights of the values filled to the partner's length. A field null when empty or
+// blank gives a null converted value, which its side's sort keeps before every value and the
+// pairing finds absent. False, the key left alone, otherwise.
 bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
                             const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
@@ -2463,9 +2464,6 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
   if (own == nullptr || own->fixedLength != 0 || source == nullptr ||
       (source->kind != kDescDelimited && source->kind != kDescEnclosed))
     return false;
-  // (A field null when empty or blank is weighed as its side's sort keeps its null state.)
-  const auto* nulls = static_cast<const NullIndicationSpec*>(source->nullIndication);
-  if (nulls != nullptr && nulls->kind != 0) return false;
   key->byLocale = 1;
   key->localeChanges = changes;
   key->valueRoutine = nullptr;

@@ -6601,7 +6601,9 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
     by the locale, a partner to its field's end (beside the function's field, or beside a derived
     field naming the field) filled with blanks to the derived field's 9 bytes on its side's sort
     as in the pairing, through the task's changes to the locale's order too, '-' ignored after the
-    fill ("a-" pairs with "-a", not with "a"); they stopped before the run as not built. The derived field on either side. The pairs and both
+    fill ("a-" pairs with "-a", not with "a"), and a partner to its field's end null when empty
+    or blank (NULLIFEMPTY), whose nulls pair with no value; they stopped before the run as not
+    built. The derived field on either side. The pairs and both
     sides' unpaired records are python3's, whichever method runs the join: the keys' texts without
     their trailing blanks equal under strxfrm, or through the changes the texts filled with
     blanks to one length, '-' left out, equal."""
@@ -6625,7 +6627,8 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
              (locale_order, piece, "right", trimmed), (locale_order, piece, "left", trimmed),
              (locale_order, to_end, "right", trimmed), (locale_order, to_end, "left", trimmed),
              (ignoring, to_end, "right", trimmed), (ignoring, to_end, "left", named),
-             (ignoring, to_end, "right", named))
+             (ignoring, to_end, "right", named), (locale_order, NULL_WHEN_BLANK, "right", named),
+             (locale_order, NULL_WHEN_BLANK, "left", trimmed))
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
         for sequence, layout, derived, derivation in cases:
@@ -6637,6 +6640,8 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
             weigh = changed if sequence == ignoring else locale.strxfrm if sequence else str
 
             def compared(side, k):
+                if side == partner and layout == NULL_WHEN_BLANK and k.strip(" ") == "":
+                    return object()  # null: pairs with no value
                 if side == partner:
                     return weigh((k[:3] if layout == piece else k).rstrip(" "))
                 return weigh(k.strip(" ") if derivation == trimmed else k.rstrip(" "))
@@ -6653,11 +6658,16 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
                     with open(os.path.join(work, side + ".w"), "wb") as f:
                         f.write("".join(f"{k},{p}\n" for k, p in rows).encode(codec))
                 d, s = derived[0], partner[0]
-                task = (sequence +
-                        f"/INFILE left.w STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
-                        "/JOINKEYS lk\n"
-                        f"/INFILE right.w STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
-                        f"/JOINKEYS rk\n/FIELDS {s}k {layout}, {s}p 2:, {d}f 1:, {d}p 2:\n"
+                fields = f"{s}k {layout}, {s}p 2:, {d}f 1:, {d}p 2:"
+                inputs = {side: f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' "
+                                f"ENCODING {encoding}\n/JOINKEYS {side[0]}k\n"
+                          for side in records}
+                if layout == NULL_WHEN_BLANK:
+                    fields = f"{d}f 1:, {d}p 2:"
+                    inputs[partner] = inputs[partner].replace(
+                        "\n", f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER NULLIFEMPTY, "
+                              f"{s}p }}\n", 1)
+                task = (sequence + inputs["left"] + inputs["right"] + f"/FIELDS {fields}\n"
                         f"/DERIVEDFIELD {d}k {derivation.format(d)} CHARACTER 9\n"
                         f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
