@@ -2438,13 +2438,14 @@ bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 // whole so filled (KeyDefinition::keptFilledLength), so that both sides' sorts and the pairing
 // order by the weights of the values filled to the partner's length. A field null when empty or
 // blank gives a null converted value, which its side's sort keeps before every value and the
-// pairing finds absent. False, the key left alone, otherwise.
+// pairing finds absent. Of a side whose inputs are delimited apart each input's key is the field
+// its own delimiters find, converted and filled alike. False, the key left alone, otherwise.
 bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
                             const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
   if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
       key->value->kind != kDescTextRoutine || key->dataType != kTypeCharacter ||
-      key->field == nullptr || side->keysBySource != nullptr || key->filledToPartner != 0 ||
+      key->field == nullptr || !computedAlikeByInput(side, *key) || key->filledToPartner != 0 ||
       (key->valueRoutine != &vh_locale_compare_lengths && !changed) ||
       key->wideLocale.width > 1 || key->encodedBlank != 0 || key->fillWidth > 1 ||
       !heldInTaskCharacters(partnerSide, partner) || partner.kind != kJoinValueEvaluated ||

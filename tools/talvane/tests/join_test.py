@@ -6602,8 +6602,9 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
     field naming the field) filled with blanks to the derived field's 9 bytes on its side's sort
     as in the pairing, through the task's changes to the locale's order too, '-' ignored after the
     fill ("a-" pairs with "-a", not with "a"), and a partner to its field's end null when empty
-    or blank (NULLIFEMPTY), whose nulls pair with no value; they stopped before the run as not
-    built. The derived field on either side. The pairs and both
+    or blank (NULLIFEMPTY), whose nulls pair with no value, or of a side of two inputs delimited
+    apart (',' and ';'), each input's field found by its own delimiters; they stopped before the
+    run as not built. The derived field on either side. The pairs and both
     sides' unpaired records are python3's, whichever method runs the join: the keys' texts without
     their trailing blanks equal under strxfrm, or through the changes the texts filled with
     blanks to one length, '-' left out, equal."""
@@ -6621,6 +6622,8 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
         # Filled with blanks to one length of bytes beyond every value's, '-' left out.
         return locale.strxfrm((k + " " * (16 - len(k.encode()))).replace("-", ""))
     piece, to_end = "1:1 - 1:3", "1:"
+    # A key to its field's end of a side of two inputs, one separated by ',', one by ';'.
+    apart = "1: of inputs delimited apart"
     trimmed, named = "FUNCTIONCALL Trim({}f)", "{}f"
     # (sequence, the partner's layout, the derived field's side, what it derives)
     cases = (("", piece, "right", trimmed), ("", to_end, "left", trimmed),
@@ -6628,7 +6631,8 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
              (locale_order, to_end, "right", trimmed), (locale_order, to_end, "left", trimmed),
              (ignoring, to_end, "right", trimmed), (ignoring, to_end, "left", named),
              (ignoring, to_end, "right", named), (locale_order, NULL_WHEN_BLANK, "right", named),
-             (locale_order, NULL_WHEN_BLANK, "left", trimmed))
+             (locale_order, NULL_WHEN_BLANK, "left", trimmed), (locale_order, apart, "right", named),
+             (ignoring, apart, "left", trimmed))
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
         for sequence, layout, derived, derivation in cases:
@@ -6656,12 +6660,21 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
             for encoding, codec in WIDE_ENCODINGS:
                 for side, rows in records.items():
                     with open(os.path.join(work, side + ".w"), "wb") as f:
-                        f.write("".join(f"{k},{p}\n" for k, p in rows).encode(codec))
+                        f.write("".join(f"{k},{p}\n" for k, p in rows[::2 if layout == apart and
+                                                                        side == partner else 1]
+                                        ).encode(codec))
+                with open(os.path.join(work, "apart.w"), "wb") as f:
+                    f.write("".join(f"{k};{p}\n" for k, p in records[partner][1::2]).encode(codec))
                 d, s = derived[0], partner[0]
                 fields = f"{s}k {layout}, {s}p 2:, {d}f 1:, {d}p 2:"
                 inputs = {side: f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' "
                                 f"ENCODING {encoding}\n/JOINKEYS {side[0]}k\n"
                           for side in records}
+                if layout == apart:
+                    fields = f"{s}k 1:, {s}p 2:, {d}f 1:, {d}p 2:"
+                    inputs[partner] = inputs[partner].replace(
+                        "\n", f"\n/INFILE apart.w STREAM LF FIELDSEPARATOR ';' ENCODING "
+                              f"{encoding}\n", 1)
                 if layout == NULL_WHEN_BLANK:
                     fields = f"{d}f 1:, {d}p 2:"
                     inputs[partner] = inputs[partner].replace(
