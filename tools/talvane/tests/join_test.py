@@ -6604,7 +6604,9 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
     fill ("a-" pairs with "-a", not with "a"), and a partner to its field's end null when empty
     or blank (NULLIFEMPTY), whose nulls pair with no value, or of a side of two inputs delimited
     apart (',' and ';'), each input's field found by its own delimiters; they stopped before the
-    run as not built. The derived field on either side. The pairs and both
+    run as not built. Beside a key of 3 characters at a fixed place the derived text pairs so too,
+    as it stands, weighed by ASCII FOLDED's table a byte of the task's characters at a time, or by
+    the locale (the latter two stopped as not built, the first lost pairs). The derived field on either side. The pairs and both
     sides' unpaired records are python3's, whichever method runs the join: the keys' texts without
     their trailing blanks equal under strxfrm, or through the changes the texts filled with
     blanks to one length, '-' left out, equal."""
@@ -6617,6 +6619,11 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
                "a--"]
     locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
     ignoring = "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+    folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+    # ASCII FOLDED's table (a-z as A-Z, the Latin-1 small letters as their capitals) over the
+    # bytes of the task's characters.
+    table = bytes(b - 32 if ord("a") <= b <= ord("z") or (224 <= b <= 254 and b != 247) else b
+                  for b in range(256))
 
     def changed(k):
         # Filled with blanks to one length of bytes beyond every value's, '-' left out.
@@ -6632,7 +6639,8 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
              (ignoring, to_end, "right", trimmed), (ignoring, to_end, "left", named),
              (ignoring, to_end, "right", named), (locale_order, NULL_WHEN_BLANK, "right", named),
              (locale_order, NULL_WHEN_BLANK, "left", trimmed), (locale_order, apart, "right", named),
-             (ignoring, apart, "left", trimmed))
+             (ignoring, apart, "left", trimmed), ("", 3, "right", trimmed),
+             (folded, 3, "left", trimmed), (locale_order, 3, "right", trimmed))
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
         for sequence, layout, derived, derivation in cases:
@@ -6641,7 +6649,10 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
                               for i, k in enumerate(fixture + [key(letters) for _ in range(n)])]
                        for side, n in (("left", 400), ("right", 300))}
             partner = "left" if derived == "right" else "right"
-            weigh = changed if sequence == ignoring else locale.strxfrm if sequence else str
+            weigh = (changed if sequence == ignoring else
+                     (lambda k: k.encode().translate(table)) if sequence == folded else
+                     locale.strxfrm if sequence else str)
+            fixed = isinstance(layout, int)
 
             def compared(side, k):
                 if side == partner and layout == NULL_WHEN_BLANK and k.strip(" ") == "":
@@ -6660,6 +6671,10 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
             for encoding, codec in WIDE_ENCODINGS:
                 for side, rows in records.items():
                     with open(os.path.join(work, side + ".w"), "wb") as f:
+                        if fixed and side == partner:
+                            f.write("".join(k[:layout].ljust(layout) + p + "\n"
+                                            for k, p in rows).encode(codec))
+                            continue
                         f.write("".join(f"{k},{p}\n" for k, p in rows[::2 if layout == apart and
                                                                         side == partner else 1]
                                         ).encode(codec))
@@ -6670,6 +6685,11 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
                 inputs = {side: f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' "
                                 f"ENCODING {encoding}\n/JOINKEYS {side[0]}k\n"
                           for side in records}
+                if fixed:
+                    width = len(" ".encode(codec))
+                    fields = (f"{s}k 1 CHARACTER {layout * width}, {s}p {layout * width + 1} "
+                              f"CHARACTER {5 * width}, {d}f 1:, {d}p 2:")
+                    inputs[partner] = inputs[partner].replace(" FIELDSEPARATOR ','", "")
                 if layout == apart:
                     fields = f"{s}k 1:, {s}p 2:, {d}f 1:, {d}p 2:"
                     inputs[partner] = inputs[partner].replace(
@@ -6692,7 +6712,9 @@ def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
                     if status != 0:
                         fail(case, f"status {status}: {err}")
                         continue
-                    got = sorted(read(os.path.join(work, "out.w")).decode(codec).splitlines())
+                    # (A missing side's payload at a fixed place is filled with blanks.)
+                    got = sorted(line.strip(" ") for line in
+                                 read(os.path.join(work, "out.w")).decode(codec).splitlines())
                     if got != expected:
                         fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
                                    "pairs")
