@@ -114,6 +114,26 @@ bool heldInTaskCharacters(const JoinField* field, const ValueAttributes& attribu
          convertedIntoTaskCharacters(static_cast<int32_t>(attributes.encoding));
 }
 
+// 1 when a join field is a derived field of character data of a length the task gives it, naming
+// no encoding of its own, whose text the engine writes in the task's characters (a function's
+// result, a constant, a number written out: text of no encoding of its own), beside a partner of
+// two or four bytes a character: its values are in the task's characters as a derived field over
+// the partner's text is (vhflini_value_field), not in the records' encoding, and read as that
+// encoding they would be other characters ("\u00e9" as two). (Such a field without a length of
+// its own keeps the form its partner's encoding gives it.)
+bool writtenInTaskCharacters(const JoinField* field, const ValueAttributes& attributes,
+                             const ValueAttributes& partner) {
+  constexpr int32_t kValueField = 3;
+  const FieldDefinition* f = field->checkedField;
+  const auto partnerEncoding = static_cast<int32_t>(partner.encoding);
+  return f != nullptr && f->kind == kValueField && f->name.length != 0 &&
+         f->value.dataType == 0 && f->value.formatSettings == nullptr &&
+         f->value.derivationKind < 2 && f->value.lengthGiven != 0 && attributes.dataType == 0 &&
+         attributes.encoding == kEncodingDefaultAscii && attributes.format == nullptr &&
+         partner.dataType == 0 && partnerEncoding >= kEncodingUtf16 &&
+         partnerEncoding <= kEncodingUtf32LE;
+}
+
 // 1 when a key's sequence is a caller's own compare routine, which reads the bytes of the values
 // as they are: of one kind of text on both sides, it compares them alike.
 bool callersRoutine(const ValueAttributes& attributes) {
@@ -163,6 +183,17 @@ bool pieceOfOneField(const FieldDefinition* field) {
     return false;
   const auto& d = field->layout.positionPart->delimited;
   return d.endOffset > 0 && d.endField <= d.startField;
+}
+
+// 1 when a field is one delimited field running to its end ("1:"): its text has no length of
+// its own.
+bool wholeDelimitedField(const FieldDefinition* field) {
+  constexpr int32_t kLayoutField = 2;
+  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
+      field->layout.positionPart->subKind != 2)
+    return false;
+  const auto& d = field->layout.positionPart->delimited;
+  return d.endOffset <= 0 && d.endField <= d.startField;
 }
 
 // 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
@@ -458,8 +489,8 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   // four bytes a character or of an EBCDIC code page: its bytes and the partner's never hold one
   // text alike, and the attributes give both one encoding. The partner is read in the task's characters as the
   // derived field's text was converted into them, its side's sort ordering the text so converted.
-  const bool heldA = heldInTaskCharacters(first, a);
-  const bool heldB = heldInTaskCharacters(other, b);
+  const bool heldA = heldInTaskCharacters(first, a) || writtenInTaskCharacters(first, a, b);
+  const bool heldB = heldInTaskCharacters(other, b) || writtenInTaskCharacters(other, b, a);
   if (heldA != heldB) {
     JoinField* converted = heldA ? other : first;
     JoinField* held = heldA ? first : other;
@@ -471,6 +502,11 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     const bool fixedWide = atFixedPlace(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&
+                           ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
+    // So is one delimited field of such records running to its end: its converted text, without
+    // a length, is weighed filled to the held text's length by the locale on its side's sort and
+    // in the pairing alike.
+    const bool wholeWide = wholeDelimitedField(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
                                      own.format) != 1)
@@ -499,7 +535,7 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     }
     const ValueAttributes& named = ownSequence ? own : heldOwn;
     if (!callersRoutine(named) && !(fixedWide && weighsWhereItLies(named)) &&
-        !(pieceWide && weighsByLocale(named)))
+        !((pieceWide || wholeWide) && weighsByLocale(named)))
       return 1;
     if (!ownSequence && !heldSequence) return 1;
     const ValueAttributes& by = heldSequence ? heldOwn : own;

@@ -865,6 +865,28 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++].variable = 1;
         return true;
       }
+      if ((n->kind == kKeyPartVariable || convertedChanges(item, n) != nullptr) &&
+          n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
+          convertedToFieldEnd(item, n) && n->keyLength <= 1 && n->keptFilledLength > 0 &&
+          item.compareRoutine == &vh_locale_compare_lengths &&
+          (n->kind == kKeyPartVariableCollated || n->routine == nullptr ||
+           static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
+        // Such a text weighed as a whole filled to a join partner's length (a partner of a
+        // length): its weights under the locale, of the converted value filled with the pad byte
+        // to that length (a longer one whole, the pad bytes beyond it left out), passed through
+        // the task's changes to its order first where it has some, kept whole in the record's
+        // variable section, as the join weighs it.
+        const KeyAreaLocale* weighed = nullptr;
+        if (const CollationTable* changes = convertedChanges(item, n)) {
+          auto* changed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+          *changed = KeyAreaLocale{changes, 0, WideLocaleForm{}};
+          weighed = changed;
+        }
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
+        copies[*count].filledLength = n->keptFilledLength;
+        copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
+      }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           d != nullptr && unlengthedDerived(item, n) && n->keyLength <= 1 &&
           n->dataLength <= 0 && item.compareRoutine == &vh_locale_compare_lengths &&

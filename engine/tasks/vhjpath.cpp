@@ -2424,6 +2424,62 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
   return true;
 }
 
+bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+
+// A key read converted into the task's characters from a delimited field of records of two or
+// four bytes a character running to its end (beside a derived field holding its text in those
+// characters), collated by the locale at its own length (as it stands, or through the task's
+// changes to its order one weight a byte), whose partner is a text the task computes of a length
+// of its own in those characters weighed by the locale alike: weighed as a delimited key without
+// a length is against such a partner (fillToPartner), its converted value filled with the key
+// fill byte to the partner's length, the bytes beyond it that weigh as the fill byte left out
+// ("ab" pairs with "ab" and seven blanks of a partner of 9 bytes, "\u00e9" with "\u00e9" and
+// seven), a longer value weighed whole; its side's sort weighs the values it keeps
+// whole so filled (KeyDefinition::keptFilledLength), so that both sides' sorts and the pairing
+// order by the weights of the values filled to the partner's length. A field null when empty or
+// blank gives a null converted value, which its side's sort keeps before every value and the
+// pairing finds absent. Of a side whose inputs are delimited apart each input's key is the field
+// its own delimiters find, converted and filled alike. False, the key left alone, otherwise.
+bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
+                            const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescTextRoutine || key->dataType != kTypeCharacter ||
+      key->field == nullptr || !computedAlikeByInput(side, *key) || key->filledToPartner != 0 ||
+      (key->valueRoutine != &vh_locale_compare_lengths && !changed) ||
+      key->wideLocale.width > 1 || key->encodedBlank != 0 || key->fillWidth > 1 ||
+      !heldInTaskCharacters(partnerSide, partner) || partner.kind != kJoinValueEvaluated ||
+      partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
+      partner.transform != nullptr || partner.weighLength <= 0 || partner.fillWidth > 1 ||
+      partner.wideLocale.width > 1 || partner.encodedBlank != 0 ||
+      (partner.localeChanges != nullptr) != changed)
+    return false;
+  const auto* changes =
+      changed ? static_cast<const CollationTable*>(key->valueParameter) : nullptr;
+  if (changed && (changes == nullptr || changes->width != 1 || changes->levelCount != 0 ||
+                  changes->twoToTwo != nullptr || !sameWeights(changes, partner.localeChanges)))
+    return false;
+  // Read from one delimited field running to its end, without a length of its own.
+  const FieldProcessingInfo* own = vhflini(side->context, unwrapped(key->field));
+  const ProcessingDescriptor* source = key->value->slot[kTextRoutineSlotChild].descriptor;
+  if (own == nullptr || own->fixedLength != 0 || source == nullptr ||
+      (source->kind != kDescDelimited && source->kind != kDescEnclosed))
+    return false;
+  key->byLocale = 1;
+  key->localeChanges = changes;
+  key->valueRoutine = nullptr;
+  key->valueParameter = nullptr;
+  key->transform = nullptr;
+  key->weights = nullptr;
+  key->weightWidth = 1;
+  key->padWeights[0] = 0;
+  key->weighed = 1;
+  key->weighLength = partner.weighLength;
+  key->filledToPartner = 1;
+  fillWithSidesCharacter(side, key, 1);
+  return true;
+}
+
 // 1 when blanks added behind values of one length keep their order under a transform: at each
 // level every byte gives as many weights (none ignored or expanded, no contractions).
 bool fillKeepsOrder(const CollationTable* table) {
@@ -2972,6 +3028,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
       fillToPartner(control->right, &control->right->keys[i], a);
     }
+    if (!fillConvertedToPartner(control->left, &control->left->keys[i], control->right, b))
+      fillConvertedToPartner(control->right, &control->right->keys[i], control->left, a);
     // The partner of a key weighed by its levels lined up is weighed so too.
     if (control->left->keys[i].levelWeighed != 0 || control->right->keys[i].levelWeighed != 0)
       control->left->keys[i].levelWeighed = control->right->keys[i].levelWeighed = 1;

@@ -6410,7 +6410,8 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     stands); under the locale's order, the task's or named by either key, both texts are weighed
     by it beside a delimited key of a given length too (the key's converted text was taken as long
     as its characters in bytes, cut in its side's sort, and lost pairs), and beside a delimited key
-    to its field's end the run stops as not built rather than pair nothing. A key
+    to its field's end, whose converted text is weighed filled with blanks to the derived field's
+    9 bytes on its side's sort as in the pairing, on either side (it stopped as not built). A key
     at a fixed place weighed by ASCII FOLDED (named by it, by the derived field or by the task)
     weighs the derived field's text by that table too, a byte of the task's characters at a time,
     as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
@@ -6458,9 +6459,14 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         # delimited key too ("\u2c41\u2c41\u2c41" of 3 characters is 9 bytes of UTF-8).
         ("the locale's order", "en_US.utf8", wide, "1:1 - 1:3", "right",
          "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS, locale.strxfrm, "", ""),
-        # (Its converted text to the field's end has no length its side's sort weighs it at.)
+        # (Its converted text to the field's end is weighed filled to the derived field's 9
+        # bytes, on its side's sort as in the pairing.)
         ("the locale's order beside a delimited key to its field's end", "en_US.utf8", wide, "1:",
-         "left", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", False, WIDE_ENCODINGS),
+         "left", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS, locale.strxfrm, "",
+         ""),
+        ("the locale's order beside a delimited key to its field's end on the left",
+         "en_US.utf8", wide, "1:", "right", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True,
+         WIDE_ENCODINGS, locale.strxfrm, "", ""),
         ("the locale of the derived field beside a delimited key", "en_US.utf8", wide,
          "1:1 - 1:3", "left", "/COLLATINGSEQUENCE sl LOCALE\n", True, WIDE_ENCODINGS,
          locale.strxfrm, "", " sl"),
@@ -6582,6 +6588,138 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
                 if got != expected:
                     fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
                                "pairs")
+
+
+def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
+    """A derived field of CHARACTER 9 computed by a function over a delimited field of UTF-16 or
+    UTF-32 records (FUNCTIONCALL Trim) holds its text in the task's characters (UTF-8 under
+    en_US.utf8), as a derived field naming the field does, while its partner of the other side (a
+    delimited key of a given length, "1:1 - 1:3", or running to its field's end) is in the
+    records' encoding: the partner is read in the task's characters. It was the derived text that
+    was read as the records' encoding, its bytes taken for other characters: "\u00e9" and
+    "\u2c41b" paired with nothing. Under /COLLATINGSEQUENCE DEFAULT LOCALE both texts are weighed
+    by the locale, a partner to its field's end (beside the function's field, or beside a derived
+    field naming the field) filled with blanks to the derived field's 9 bytes on its side's sort
+    as in the pairing, through the task's changes to the locale's order too, '-' ignored after the
+    fill ("a-" pairs with "-a", not with "a"), and a partner to its field's end null when empty
+    or blank (NULLIFEMPTY), whose nulls pair with no value, or of a side of two inputs delimited
+    apart (',' and ';'), each input's field found by its own delimiters; they stopped before the
+    run as not built. Beside a key of 3 characters at a fixed place the derived text pairs so too,
+    as it stands, weighed by ASCII FOLDED's table a byte of the task's characters at a time, or by
+    the locale (the latter two stopped as not built, the first lost pairs). The derived field on either side. The pairs and both
+    sides' unpaired records are python3's, whichever method runs the join: the keys' texts without
+    their trailing blanks equal under strxfrm, or through the changes the texts filled with
+    blanks to one length, '-' left out, equal."""
+    rng = random.Random(5393)
+
+    def key(letters):
+        k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+        return k + rng.choice(("", "", " ", "  "))
+    fixture = ["\u00e9", "\u2c41b", "a", "a ", "A", "ab", "\u00e9\u00e9\u00e9", "", "a-", "-a",
+               "a--"]
+    locale_order = "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+    ignoring = "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+    folded = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+    # ASCII FOLDED's table (a-z as A-Z, the Latin-1 small letters as their capitals) over the
+    # bytes of the task's characters.
+    table = bytes(b - 32 if ord("a") <= b <= ord("z") or (224 <= b <= 254 and b != 247) else b
+                  for b in range(256))
+
+    def changed(k):
+        # Filled with blanks to one length of bytes beyond every value's, '-' left out.
+        return locale.strxfrm((k + " " * (16 - len(k.encode()))).replace("-", ""))
+    piece, to_end = "1:1 - 1:3", "1:"
+    # A key to its field's end of a side of two inputs, one separated by ',', one by ';'.
+    apart = "1: of inputs delimited apart"
+    trimmed, named = "FUNCTIONCALL Trim({}f)", "{}f"
+    # (sequence, the partner's layout, the derived field's side, what it derives)
+    cases = (("", piece, "right", trimmed), ("", to_end, "left", trimmed),
+             (locale_order, piece, "right", trimmed), (locale_order, piece, "left", trimmed),
+             (locale_order, to_end, "right", trimmed), (locale_order, to_end, "left", trimmed),
+             (ignoring, to_end, "right", trimmed), (ignoring, to_end, "left", named),
+             (ignoring, to_end, "right", named), (locale_order, NULL_WHEN_BLANK, "right", named),
+             (locale_order, NULL_WHEN_BLANK, "left", trimmed), (locale_order, apart, "right", named),
+             (ignoring, apart, "left", trimmed), ("", 3, "right", trimmed),
+             (folded, 3, "left", trimmed), (locale_order, 3, "right", trimmed))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for sequence, layout, derived, derivation in cases:
+            letters = "aAb-\u00e9\u2c41" if sequence == ignoring else "aAb\u00e9\u2c41"
+            records = {side: [(k, "%s%04d" % (side[0].upper(), i))
+                              for i, k in enumerate(fixture + [key(letters) for _ in range(n)])]
+                       for side, n in (("left", 400), ("right", 300))}
+            partner = "left" if derived == "right" else "right"
+            weigh = (changed if sequence == ignoring else
+                     (lambda k: k.encode().translate(table)) if sequence == folded else
+                     locale.strxfrm if sequence else str)
+            fixed = isinstance(layout, int)
+
+            def compared(side, k):
+                if side == partner and layout == NULL_WHEN_BLANK and k.strip(" ") == "":
+                    return object()  # null: pairs with no value
+                if side == partner:
+                    return weigh((k[:3] if layout == piece else k).rstrip(" "))
+                return weigh(k.strip(" ") if derivation == trimmed else k.rstrip(" "))
+            groups = {}
+            for side, rows in records.items():
+                for k, p in rows:
+                    groups.setdefault(compared(side, k), ([], []))[side == "right"].append(p)
+            expected = sorted(
+                row for lefts, rights in groups.values()
+                for row in ([l + r for l in lefts for r in rights] if lefts and rights
+                            else lefts + rights))
+            for encoding, codec in WIDE_ENCODINGS:
+                for side, rows in records.items():
+                    with open(os.path.join(work, side + ".w"), "wb") as f:
+                        if fixed and side == partner:
+                            f.write("".join(k[:layout].ljust(layout) + p + "\n"
+                                            for k, p in rows).encode(codec))
+                            continue
+                        f.write("".join(f"{k},{p}\n" for k, p in rows[::2 if layout == apart and
+                                                                        side == partner else 1]
+                                        ).encode(codec))
+                with open(os.path.join(work, "apart.w"), "wb") as f:
+                    f.write("".join(f"{k};{p}\n" for k, p in records[partner][1::2]).encode(codec))
+                d, s = derived[0], partner[0]
+                fields = f"{s}k {layout}, {s}p 2:, {d}f 1:, {d}p 2:"
+                inputs = {side: f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' "
+                                f"ENCODING {encoding}\n/JOINKEYS {side[0]}k\n"
+                          for side in records}
+                if fixed:
+                    width = len(" ".encode(codec))
+                    fields = (f"{s}k 1 CHARACTER {layout * width}, {s}p {layout * width + 1} "
+                              f"CHARACTER {5 * width}, {d}f 1:, {d}p 2:")
+                    inputs[partner] = inputs[partner].replace(" FIELDSEPARATOR ','", "")
+                if layout == apart:
+                    fields = f"{s}k 1:, {s}p 2:, {d}f 1:, {d}p 2:"
+                    inputs[partner] = inputs[partner].replace(
+                        "\n", f"\n/INFILE apart.w STREAM LF FIELDSEPARATOR ';' ENCODING "
+                              f"{encoding}\n", 1)
+                if layout == NULL_WHEN_BLANK:
+                    fields = f"{d}f 1:, {d}p 2:"
+                    inputs[partner] = inputs[partner].replace(
+                        "\n", f"\n/DELIMITEDRECORDLAYOUT {s}r {{ {s}k CHARACTER NULLIFEMPTY, "
+                              f"{s}p }}\n", 1)
+                task = (sequence + inputs["left"] + inputs["right"] + f"/FIELDS {fields}\n"
+                        f"/DERIVEDFIELD {d}k {derivation.format(d)} CHARACTER 9\n"
+                        f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                for method in methods_for(False) + ({"TLV_HIGH_SPEED_JOIN": "1"},):
+                    case = (f"computed key of a length of wide records beside {layout} "
+                            f"{sequence.strip()!r} {derivation} on the {derived} {encoding} "
+                            f"{method}")
+                    status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                    if status != 0:
+                        fail(case, f"status {status}: {err}")
+                        continue
+                    # (A missing side's payload at a fixed place is filled with blanks.)
+                    got = sorted(line.strip(" ") for line in
+                                 read(os.path.join(work, "out.w")).decode(codec).splitlines())
+                    if got != expected:
+                        fail(case, f"{len(got)} records, {len(expected)} expected; not python3's "
+                                   "pairs")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def encoded_sides_joined(work, lefts, rights, codec, fill):
@@ -6725,6 +6863,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              wide_fixed_keys_weighed_by_one_sides_table,
              derived_keys_of_wide_records_pair_by_their_text,
+             computed_keys_of_a_length_of_wide_records_pair_with_wide_keys,
              fixed_keys_of_delimited_wide_records_pair_by_their_table,
              derived_text_of_ebcdic_records_is_written_in_their_code_page,
              outputs_converted_into_the_targets_encoding,
