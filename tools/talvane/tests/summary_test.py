@@ -2698,6 +2698,31 @@ def counts_in_each_occurrence(work):
         status, err, got = summarised("rec.cpy", None, f"/KEYS {key}\n/STABLE\n")
         if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
             fail(f"a key on {key} placed by counts in each occurrence", f"status {status}: {err}")
+    # A key on G, its first occurrence, which holds H: its bytes end where the occurrence's own
+    # count M ends them; a record without G has no key and sorts first. Each key's summary
+    # record is its first record with T summed.
+    def first(r):
+        if not r[1]:
+            return None
+        bs, c = r[1][0]
+        return (b"%d" % len(bs) + b"".join(b"%04d" % b for b in bs) + c).ljust(10)
+    folded = {}
+    for r in records:
+        kept = folded.setdefault(first(r), [r[0], r[1], 0])
+        kept[2] += r[2]
+    want = b"".join(text(*folded[k]) for k in sorted(folded, key=lambda v: (v is not None, v or b"")))
+    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+        status, err, got = summarised("rec.cpy", None,
+                                      "/KEYS G\n/STABLE\n/SUMMARIZE TOTAL T\n" + memory)
+        if status != 0 or got != want:
+            fail(f"a summary keyed on a group holding one counted in each occurrence {memory!r}",
+                 f"status {status}, {len(got)} bytes against {len(want)}: {err[-800:]}")
+    # Summed, such a group has no one length to fold into: refused at its entry.
+    status, err, got = summarised("rec.cpy", None, "/KEYS K\n/SUMMARIZE TOTAL T, MAXIMUM G\n")
+    shown = "    /SUMMARIZE TOTAL T, MAXIMUM G"
+    if status == 0 or "(FSMIV)" not in err or f"{shown}\n{' ' * (len(shown) - 1)}^" not in err \
+            or got:
+        fail("a summed group holding a counted group", f"status {status}: {err}")
     status, err, got = summarised("rec.cpy", None, "/CONDITION c T GT 6\n/INCLUDE c\n"
                                   "/KEYS K\n/STABLE\n/REFORMAT K, T\n")
     want = b"".join(k + b"%05d\n" % t for k, _, t in sorted(records, key=lambda r: r[0])
