@@ -369,8 +369,8 @@ def groups_holding_counted_groups(work):
     gives, so W's place moves with M too. Such a group compares as a text of its record's
     length, a shorter one filled with blanks ("ab" equals "ab" followed by a blank occurrence).
     Sorts in memory and through sortwork, a condition, a merge join and a hash join, against
-    python3 reading each record by its counts; a count out of its limits stops the run with
-    ODOFOOR naming the record."""
+    python3 reading each record by its counts; a summary keyed on V; a count out of its limits
+    stops the run with ODOFOOR naming the record."""
     with open(os.path.join(work, "hold.cpy"), "w") as f:
         f.write("       01 R.\n           05 K PIC X(2).\n           05 M PIC 9.\n"
                 "           05 V.\n              10 X PIC X(2).\n"
@@ -452,6 +452,14 @@ def groups_holding_counted_groups(work):
           "/OUTFILE out.txt OVERWRITE STREAM LF\n"
           "/REFORMAT LEFTSIDE:K, LEFTSIDE:T, RIGHTSIDE:K, RIGHTSIDE:T\n",
           b"".join(line(a, unique[group["V"](a)]) for a in left if group["V"](a) in unique))
+    # A summary keyed on V, by the sort and by the summary's hash table: "ab" with no, one and
+    # two blank occurrences of H is one key, "abcd" another.
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"a10ab0001\nb11ab  0002\nc12ab    0004\nd11abcd0008\ne10ab0016\n")
+    for stable in ("/STABLE\n", ""):
+        check(f"a summary keyed on a group holding a counted group {stable!r}", work,
+              head + "/KEYS V\n" + stable + "/SUMMARIZE TOTAL T\n"
+              "/OUTFILE out.txt OVERWRITE STREAM LF\n", b"a10ab0023\nd11abcd0008\n")
     # A count out of its limits in the second record.
     with open(os.path.join(work, "in.txt"), "wb") as f:
         f.write(text(records[0]) + b"k13abcdefgh0001\n")

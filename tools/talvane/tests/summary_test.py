@@ -2700,7 +2700,7 @@ def counts_in_each_occurrence(work):
             fail(f"a key on {key} placed by counts in each occurrence", f"status {status}: {err}")
     # A key on G, its first occurrence, which holds H: its bytes end where the occurrence's own
     # count M ends them; a record without G has no key and sorts first. Each key's summary
-    # record is its first record with T summed.
+    # record is its first record with T summed, by the sort and by the summary's hash table.
     def first(r):
         if not r[1]:
             return None
@@ -2711,9 +2711,9 @@ def counts_in_each_occurrence(work):
         kept = folded.setdefault(first(r), [r[0], r[1], 0])
         kept[2] += r[2]
     want = b"".join(text(*folded[k]) for k in sorted(folded, key=lambda v: (v is not None, v or b"")))
-    for memory in ("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"):
+    for memory in ("/STABLE\n", "/STABLE\n/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", ""):
         status, err, got = summarised("rec.cpy", None,
-                                      "/KEYS G\n/STABLE\n/SUMMARIZE TOTAL T\n" + memory)
+                                      "/KEYS G\n/SUMMARIZE TOTAL T\n" + memory)
         if status != 0 or got != want:
             fail(f"a summary keyed on a group holding one counted in each occurrence {memory!r}",
                  f"status {status}, {len(got)} bytes against {len(want)}: {err[-800:]}")
