@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kOverNotBuilt =
-    "not built: fields over the bytes of groups that occur as a count says";
 constexpr int kMsgRedefinedNotCorrect = 477;  // NORED
 
 
@@ -393,11 +391,15 @@ bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t l
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length, const FieldDefinition* field) {
   CountedPlace out;
-  if (!placeWithin(nodes, place, length, &out)) {
+  const bool within = placeWithin(nodes, place, length, &out);
+  if (!within || !out.held.empty()) {
+    // A REDEFINES over counted groups, in part or whole, gives their bytes no one layout.
     if (const FieldDefinition* entry = field != nullptr ? redefiningOf(field) : nullptr)
       refuseRedefines(entry);
-    vh_raise_not_built(kOverNotBuilt);
   }
+  // Only a REDEFINES puts a field over part of a node's occurrences (a group holds its members
+  // whole, an occurrence lies in one of its group's): refused above.
+  if (!within) vhinterr("CountedGroups", 6);
   return out;
 }
 

@@ -83,8 +83,8 @@ struct CountedPlace {
 };
 
 // The nodes of the record the field belongs to, each before the nodes it holds; none when no
-// count varies that record. Nodes that overlap without one holding the other stop the run with
-// "not built: fields over the bytes of groups that occur as a count says".
+// count varies that record. Nodes that overlap without one holding the other are refused with
+// NORED at the REDEFINES that puts one over the other.
 std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const FieldDefinition* field);
 
 // The nodes with every group whose occurrences hold counts of their own (a count field inside
@@ -100,8 +100,8 @@ std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
 
 // How the counts place length bytes the layout puts at place. Bytes that hold whole nodes (a
 // group holding a counted group) run to the end of the last occurrence each record's counts
-// give. Bytes of field that cover a node's occurrences only in part, a REDEFINES of or over a
-// counted group, are refused with NORED at the REDEFINES; others stop the run as not built.
+// give. Bytes of a REDEFINES of or over a counted group (its occurrences in part or whole) are
+// refused with NORED at the REDEFINES.
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length, const FieldDefinition* field = nullptr);
 

@@ -2794,7 +2794,7 @@ def counts_in_each_occurrence(work):
     # A REDEFINES of or over a counted group, refused at the REDEFINES entry: a counted group
     # over another, over a repeated group holding one, and a field over part of a counted
     # group's occurrences as a key, a summed field and a reformat item (they stopped as not
-    # built).
+    # built), and a field over all of a counted group's occurrences as a key.
     over = ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
             "           05 Y REDEFINES G PIC 9(3).\n")
     nored = ("(NORED) the redefined data item", "05 Y REDEFINES G")
@@ -2805,6 +2805,7 @@ def counts_in_each_occurrence(work):
          "              10 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n"
          "           05 Y REDEFINES G OCCURS 0 TO 2 DEPENDING ON N PIC X(3).\n", nored),
         (over, nored, "/KEYS Y\n/SUMMARIZE TOTAL T\n"),
+        (over.replace("PIC 9(3)", "PIC X(6)"), nored, "/KEYS Y\n/SUMMARIZE TOTAL T\n"),
         (over, nored, "/KEYS K\n/SUMMARIZE TOTAL Y\n"),
         (over, nored, "/KEYS K\n/SUMMARIZE TOTAL T\n/REFORMAT K, Y\n"),
     ]
