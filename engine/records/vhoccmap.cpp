@@ -81,8 +81,8 @@ class MapBuilder {
         node >= 0 ? nodes_[static_cast<size_t>(node)].largest : p.occurrenceCount;
     size_t group = 0;
     if (node >= 0) {
-      // No task expands records by a map (the tasks' counts are read in place): a group over
-      // part of another's bytes is refused before any caller gets here (NORED).
+      // No task expands records by a map (keys, conditions, reformats and summaries read each
+      // record's counts in place, engine/fields/CountedGroups.h): overlaps reach no map.
       if (place < running_) vhinterr("VHOCCMAP", 1);
       if (place > running_) filler(place);
       groups_.push_back(OccurrenceGroup{});

@@ -432,7 +432,8 @@ def groups_holding_counted_groups(work):
             want += [line(a, b) for b in matched] or [line(a, None)]
         want += [line(None, b) for b in right
                  if not any(group[key](a) == group[key](b) for a in left)]
-        for env in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}):
+        # The sides threaded, through the output leg (2), inline one after the other (7).
+        for env in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}, {"TLV_HIGH_SPEED_JOIN": "7"}):
             status, err, got = run(
                 work, "/DATADICTIONARY hold.cpy COBOL\n/INFILE left.txt STREAM LF\n"
                 f"/JOINKEYS {key}\n/INFILE right.txt STREAM LF\n/JOINKEYS {key}\n"
