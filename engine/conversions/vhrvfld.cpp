@@ -1057,7 +1057,9 @@ int countPlaced(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   const double number = record->counters[0] + record->counters[1] + record->counters[2];
   const auto recordNumber = static_cast<int32_t>(std::min<double>(number, INT32_MAX));
   int64_t place = 0;
-  const int held = vh_counted_read_place(reading, bytes, record->length, recordNumber, &place);
+  int64_t span = 0;
+  const int held =
+      vh_counted_read_place(reading, bytes, record->length, recordNumber, &place, &span);
   if (held == 0) {
     out->data = nullptr;
     out->length = 0;
@@ -1071,7 +1073,9 @@ int countPlaced(ProcessingDescriptor* node, RecordInstance* record, ValueEvaluat
   if (held < 0 || place > record->length) place = record->length;
   RecordInstance shifted = *record;
   shifted.data = record->data + place;
-  shifted.length = record->length - static_cast<int32_t>(place);
+  // A field that holds counted groups ends where the record's last occurrence of them does.
+  shifted.length = static_cast<int32_t>(
+      std::min<int64_t>(record->length - place, held > 0 ? span : record->length - place));
   shifted.valueMemo = nullptr;
   const int result = evaluateChild(node->slot[0].descriptor, &shifted, state, out);
   if (state->valueOffset >= 0) state->valueOffset += static_cast<int32_t>(place);

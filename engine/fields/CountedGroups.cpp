@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kOverNotBuilt =
-    "not built: fields over the bytes of groups that occur as a count says";
 constexpr int kMsgRedefinedNotCorrect = 477;  // NORED
 
 
@@ -351,7 +349,7 @@ std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
 namespace {
 
 // How the counts place the bytes (vh_counted_place); false when they cover a node's occurrences
-// only in part or more than one of its occurrences.
+// only in part, or more than one of its occurrences without the whole node.
 bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t length,
                  CountedPlace* placed) {
   CountedPlace& out = *placed;
@@ -368,6 +366,11 @@ bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t l
         continue;
       }
       if (n.start >= at + bytes) continue;
+      // Bytes that hold the whole node lack what it lacks.
+      if (at <= n.start && extentEnd(n) <= at + bytes) {
+        out.held.push_back({static_cast<int32_t>(i), 0});
+        continue;
+      }
       // The bytes lie in the node: they must lie in one of its occurrences.
       const int64_t occurrence = at < n.start ? -1 : (at - n.start) / n.step;
       if (occurrence < 0 || at + bytes > n.start + (occurrence + 1) * n.step) return false;
@@ -388,11 +391,15 @@ bool placeWithin(const std::vector<CountedNode>& nodes, int64_t place, int64_t l
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length, const FieldDefinition* field) {
   CountedPlace out;
-  if (!placeWithin(nodes, place, length, &out)) {
+  const bool within = placeWithin(nodes, place, length, &out);
+  if (!within || !out.held.empty()) {
+    // A REDEFINES over counted groups, in part or whole, gives their bytes no one layout.
     if (const FieldDefinition* entry = field != nullptr ? redefiningOf(field) : nullptr)
       refuseRedefines(entry);
-    vh_raise_not_built(kOverNotBuilt);
   }
+  // Only a REDEFINES puts a field over part of a node's occurrences (a group holds its members
+  // whole, an occurrence lies in one of its group's): refused above.
+  if (!within) vhinterr("CountedGroups", 6);
   return out;
 }
 
@@ -405,7 +412,7 @@ bool vh_counted_over_groups(const TaskDefinition* task, const FieldDefinition* f
       p.length + static_cast<int64_t>(vh_counted_group_step(field)) *
                      (std::max(p.occurrenceCount, 1) - 1);
   CountedPlace out;
-  return !placeWithin(nodes, p.startPosition - 1, bytes, &out);
+  return !placeWithin(nodes, p.startPosition - 1, bytes, &out) || !out.held.empty();
 }
 
 // ---- reading a record's counts ----
@@ -419,10 +426,12 @@ constexpr int kMsgCountOutOfRange = 2169;  // ODOFOOR
 
 struct CountedReading {
   const CountedCounts* counts;
-  CountedTerm* terms;  // the field's terms, then its needs
+  CountedTerm* terms;  // the field's terms, then its needs, then the nodes it holds
   int32_t termsCount;
   int32_t needsCount;
+  int32_t heldCount;
   int64_t placeAtLargest;
+  int64_t lengthAtLargest;
 };
 
 namespace {
@@ -601,10 +610,13 @@ CountedReading* vh_counted_reading(const TaskDefinition* task, const FieldDefini
   const CountedPlace own = vh_counted_place(nodes, place, length, field);
   r->termsCount = static_cast<int32_t>(own.terms.size());
   r->needsCount = static_cast<int32_t>(own.needs.size());
-  r->terms = generalArray<CountedTerm>(own.terms.size() + own.needs.size());
-  std::copy(own.terms.begin(), own.terms.end(), r->terms);
-  std::copy(own.needs.begin(), own.needs.end(), r->terms + own.terms.size());
+  r->heldCount = static_cast<int32_t>(own.held.size());
+  r->terms = generalArray<CountedTerm>(own.terms.size() + own.needs.size() + own.held.size());
+  CountedTerm* to = std::copy(own.terms.begin(), own.terms.end(), r->terms);
+  to = std::copy(own.needs.begin(), own.needs.end(), to);
+  std::copy(own.held.begin(), own.held.end(), to);
   r->placeAtLargest = place;
+  r->lengthAtLargest = length;
   return r;
 }
 
@@ -612,10 +624,12 @@ namespace {
 
 template <typename Figures>
 int readPlace(const CountedReading* r, const unsigned char* data, int32_t length,
-              int32_t recordNumber, int64_t* place, Figures& s) {
+              int32_t recordNumber, int64_t* place, int64_t* bytes, Figures& s) {
   if (!vh_counted_read_counts(r->counts, data, length, recordNumber, s)) return -1;
   if (!vh_counted_reaches(s, r->terms + r->termsCount, r->needsCount)) return 0;
   *place = r->placeAtLargest - vh_counted_shift(s, r->terms, r->termsCount);
+  *bytes = r->lengthAtLargest -
+           vh_counted_shift(s, r->terms + r->termsCount + r->needsCount, r->heldCount);
   return 1;
 }
 
@@ -645,11 +659,11 @@ CountedFigures vh_counted_thread_figures(int32_t nodes) {
 }
 
 int vh_counted_read_place(const CountedReading* r, const unsigned char* data, int32_t length,
-                          int32_t recordNumber, int64_t* place) {
+                          int32_t recordNumber, int64_t* place, int64_t* bytes) {
   if (r->counts->nodeCount <= kCountedNodesMost) {
     ReadingFigures s;
-    return readPlace(r, data, length, recordNumber, place, s);
+    return readPlace(r, data, length, recordNumber, place, bytes, s);
   }
   CountedFigures s = vh_counted_thread_figures(r->counts->nodeCount);
-  return readPlace(r, data, length, recordNumber, place, s);
+  return readPlace(r, data, length, recordNumber, place, bytes, s);
 }

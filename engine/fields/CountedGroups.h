@@ -74,15 +74,17 @@ struct CountedTerm {
 };
 
 // Where bytes the layout places lie in a record: the layout place less its terms; present when
-// the record's counts reach every need.
+// the record's counts reach every need. Bytes that hold whole nodes (a group that holds a
+// counted group) lack in the record what those nodes lack: their held terms (occurrences 0).
 struct CountedPlace {
   std::vector<CountedTerm> terms;
   std::vector<CountedTerm> needs;
+  std::vector<CountedTerm> held;
 };
 
 // The nodes of the record the field belongs to, each before the nodes it holds; none when no
-// count varies that record. Nodes that overlap without one holding the other stop the run with
-// "not built: fields over the bytes of groups that occur as a count says".
+// count varies that record. Nodes that overlap without one holding the other are refused with
+// NORED at the REDEFINES that puts one over the other.
 std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const FieldDefinition* field);
 
 // The nodes with every group whose occurrences hold counts of their own (a count field inside
@@ -96,10 +98,10 @@ std::vector<CountedNode> vh_counted_nodes(const TaskDefinition* task, const Fiel
 std::vector<CountedNode> vh_counted_unrolled(const TaskDefinition* task,
                                              const std::vector<CountedNode>& nodes);
 
-// How the counts place length bytes the layout puts at place. Bytes of field that cover a
-// node's occurrences only in part, a REDEFINES of or over a counted group, are refused with
-// NORED at the REDEFINES; others (a field that holds a counted group) stop the run with the
-// message above.
+// How the counts place length bytes the layout puts at place. Bytes that hold whole nodes (a
+// group holding a counted group) run to the end of the last occurrence each record's counts
+// give. Bytes of a REDEFINES of or over a counted group (its occurrences in part or whole) are
+// refused with NORED at the REDEFINES.
 CountedPlace vh_counted_place(const std::vector<CountedNode>& nodes, int64_t place,
                               int64_t length, const FieldDefinition* field = nullptr);
 
@@ -177,8 +179,9 @@ constexpr int32_t kCountedNodesMost = 64;
 // (made the first time a thread reads a record of that many nodes, never per record).
 CountedFigures vh_counted_thread_figures(int32_t nodes);
 
-// Where a record holds the field: 1 with *place its first byte, 0 when the record lacks the
+// Where a record holds the field: 1 with *place its first byte and *bytes its length there (the
+// reading's length less what the counted groups it holds lack), 0 when the record lacks the
 // occurrence the field lies in (an absent field), -1 when the record ends before a count. A
 // count outside its limits stops the run with 2169 (ODOFOOR) naming recordNumber.
 int vh_counted_read_place(const CountedReading* reading, const unsigned char* data,
-                          int32_t length, int32_t recordNumber, int64_t* place);
+                          int32_t length, int32_t recordNumber, int64_t* place, int64_t* bytes);

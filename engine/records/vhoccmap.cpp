@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr const char* kCountNotBuilt =
-    "not built: records expanded by a count field of this kind";
-constexpr const char* kOverlapNotBuilt =
-    "not built: records expanded over items that lie over part of another's bytes";
-
 template <typename T>
 T* generalArray(size_t n) {
   const size_t bytes = sizeof(T) * std::max<size_t>(n, 1);
@@ -86,7 +81,9 @@ class MapBuilder {
         node >= 0 ? nodes_[static_cast<size_t>(node)].largest : p.occurrenceCount;
     size_t group = 0;
     if (node >= 0) {
-      if (place < running_) vh_raise_not_built(kOverlapNotBuilt);
+      // No task expands records by a map (keys, conditions, reformats and summaries read each
+      // record's counts in place, engine/fields/CountedGroups.h): overlaps reach no map.
+      if (place < running_) vhinterr("VHOCCMAP", 1);
       if (place > running_) filler(place);
       groups_.push_back(OccurrenceGroup{});
       group = groups_.size() - 1;
@@ -176,7 +173,7 @@ class MapBuilder {
     const int32_t length = placeOf(f).length;
     // Bytes an earlier item holds (a REDEFINES or RENAMES of them).
     if (place + length <= running_) return;
-    if (place < running_) vh_raise_not_built(kOverlapNotBuilt);
+    if (place < running_) vhinterr("VHOCCMAP", 2);
     OccurrenceField d{};
     d.gap = static_cast<int32_t>(place - running_);
     d.length = length;
@@ -213,9 +210,11 @@ OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefiniti
   const std::vector<CountedNode> nodes = vh_counted_nodes(task, record);
   if (nodes.empty()) return nullptr;
   // Counts without one value for their group are refused as for any use of the record's
-  // fields (PFAVF, ISCRP, FLND, IQNAM); a map lays out counts of whole groups only.
-  if (vh_counted_unrolled(task, nodes).size() != nodes.size()) vh_raise_not_built(kCountNotBuilt);
-  const CountedCounts* counts = vh_counted_counts(nodes, kCountNotBuilt);
+  // fields (PFAVF, ISCRP, FLND, IQNAM). A map lays out counts of whole groups only; no task
+  // expands records by one (the tasks' counts are read in place), so counts in each occurrence
+  // of a group never reach it.
+  if (vh_counted_unrolled(task, nodes).size() != nodes.size()) vhinterr("VHOCCMAP", 3);
+  const CountedCounts* counts = vh_counted_counts(nodes, nullptr);
   MapBuilder builder(task, record, nodes, counts);
   builder.emit(record, 0);
   return builder.finish(placeOf(record).length);

@@ -14,9 +14,9 @@ struct FieldDefinition;
 struct OccurrenceMap;
 struct TaskDefinition;
 
-// The map of the record the field belongs to; none when no count varies that record. Counts of
-// a kind the count reader does not read (engine/fields/CountedGroups.h) and items over part of
-// another's bytes stop the run with a "not built" message.
+// The map of the record the field belongs to; none when no count varies that record. Counts in
+// each occurrence of a group and items over part of another's bytes are internal errors: no task
+// expands its records by a map.
 OccurrenceMap* vh_occurrence_map(const TaskDefinition* task, const FieldDefinition* field);
 
 // The field conversion of an input whose records have that record's layout (one layout, no

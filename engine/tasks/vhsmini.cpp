@@ -1047,9 +1047,11 @@ struct CountSetUp {
 // fixed numeric field that repeats in no group and lies before its group and inside no node is
 // read). Only positional fields are placed by counts (bit fields never are), and the copybook
 // records that count have no null indication: a field with an indicator byte, or one placed by
-// counts without a counted node, is an internal error.
+// counts without a counted node, is an internal error. A field that holds counted groups (a group
+// over one) has as many bytes as each record's counts give it, no one length a summary record
+// folds into: refused with 432 at the entry.
 void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl* control,
-                  SummaryField* f, const FieldDefinition* field) {
+                  SummaryField* f, const FieldDefinition* field, const TextPosition* location) {
   if (!vh_counted_placed(task, field)) return;
   if (f->nullPosition >= 0 || f->bitLength > 0) vhinterr("VHSMINI", 17);
   // Groups whose occurrences hold counts of their own are placed occurrence by occurrence.
@@ -1064,6 +1066,10 @@ void placeByCount(const TaskDefinition* task, CountSetUp* setUp, SummaryControl*
     setUp->sets.push_back(CountSet{std::move(nodes), counts});
   }
   const CountedPlace at = vh_counted_place(setUp->sets[set].nodes, f->position, f->length, field);
+  if (!at.held.empty()) {
+    vhck_report(kMsgNotSummarizable, 32, location);
+    vhperr_raise_pending();
+  }
   f->countSet = static_cast<int32_t>(set);
   f->termsStart = static_cast<int32_t>(setUp->terms.size());
   f->termsCount = static_cast<int32_t>(at.terms.size());
@@ -1294,7 +1300,7 @@ SummaryControl* vhsmini(TaskDefinition* task, int32_t longestRecord, int32_t int
         placeFixedBySource(task, control, f, const_cast<FieldDefinition*>(field), shift);
         continue;
       }
-      placeByCount(task, &counts, control, f, field);
+      placeByCount(task, &counts, control, f, field, &entry->location);
     }
   }
   convertForeignCharacters(task, control);

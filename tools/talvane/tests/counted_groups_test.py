@@ -362,6 +362,114 @@ def stops(work):
         fail("a count that is no number", f"status {status}: {err}")
 
 
+def groups_holding_counted_groups(work):
+    """Keys, conditions and join keys on groups that hold counted groups: V holds X and H, which
+    occurs M times (M before V), and W holds its own count N and G, which occurs N times; V's
+    and W's bytes run from their start to the end of the last occurrence each record's count
+    gives, so W's place moves with M too. Such a group compares as a text of its record's
+    length, a shorter one filled with blanks ("ab" equals "ab" followed by a blank occurrence).
+    Sorts in memory and through sortwork, a condition, a merge join and a hash join, against
+    python3 reading each record by its counts; a summary keyed on V; a count out of its limits
+    stops the run with ODOFOOR naming the record."""
+    with open(os.path.join(work, "hold.cpy"), "w") as f:
+        f.write("       01 R.\n           05 K PIC X(2).\n           05 M PIC 9.\n"
+                "           05 V.\n              10 X PIC X(2).\n"
+                "              10 H OCCURS 0 TO 2 DEPENDING ON M PIC X(2).\n"
+                "           05 W.\n              10 N PIC 9.\n"
+                "              10 G OCCURS 0 TO 3 DEPENDING ON N.\n"
+                "                 15 Y PIC XX.\n"
+                "           05 T PIC 9(3).\n")
+    rng = random.Random(5357)
+    pieces = [b"ab", b"a ", b"  ", b"b "]
+
+    def made(n):
+        return [(b"%02d" % rng.randrange(100), rng.choice(pieces),
+                 [rng.choice(pieces) for _ in range(rng.randrange(3))],
+                 [rng.choice(pieces) for _ in range(rng.randrange(4))], i)
+                for i in range(n)]
+
+    def text(r):
+        k, x, hs, ys, t = r
+        return (k + b"%d" % len(hs) + x + b"".join(hs) + b"%d" % len(ys) + b"".join(ys)
+                + b"%03d" % (t % 1000) + b"\n")
+
+    # The groups as python3 reads them, filled with blanks to their largest lengths.
+    group = {"V": lambda r: (r[1] + b"".join(r[2])).ljust(6),
+             "W": lambda r: (b"%d" % len(r[3]) + b"".join(r[3])).ljust(7)}
+    records = made(30000)
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in records))
+    head = "/DATADICTIONARY hold.cpy COBOL\n/INFILE in.txt STREAM LF\n"
+    for keys in ([("V", False)], [("W", True)], [("V", True), ("W", False)]):
+        ordered = list(records)
+        for name, descending in reversed(keys):
+            ordered.sort(key=group[name], reverse=descending)
+        statement = ", ".join(n + (" DESCENDING" if d else "") for n, d in keys)
+        for memory in ("", SORTWORK):
+            check(f"a group holding counted groups, /KEYS {statement} {memory!r}", work,
+                  head + f"/KEYS {statement}\n/STABLE\n" + memory
+                  + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                  b"".join(text(r) for r in ordered))
+    check("a condition on groups holding counted groups", work,
+          head + "/COPY\n/CONDITION c V EQ 'ab' OR W GT '2a'\n/INCLUDE c\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(text(r) for r in records
+                   if group["V"](r) == b"ab".ljust(6) or group["W"](r) > b"2a".ljust(7)))
+    # Join keys: each side's records by their own counts.
+    left, right = made(900), made(700)
+    with open(os.path.join(work, "left.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in left))
+    with open(os.path.join(work, "right.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in right))
+
+    def line(a, b):
+        return ((a[0] if a else b"  ") + (b"%03d" % (a[4] % 1000) if a else b"   ")
+                + (b[0] if b else b"  ") + (b"%03d" % (b[4] % 1000) if b else b"   ") + b"\n")
+    for key in ("V", "W"):
+        want = []
+        for a in left:
+            matched = [b for b in right if group[key](b) == group[key](a)]
+            want += [line(a, b) for b in matched] or [line(a, None)]
+        want += [line(None, b) for b in right
+                 if not any(group[key](a) == group[key](b) for a in left)]
+        # The sides threaded, through the output leg (2), inline one after the other (7).
+        for env in ({}, {"TLV_HIGH_SPEED_JOIN": "2"}, {"TLV_HIGH_SPEED_JOIN": "7"}):
+            status, err, got = run(
+                work, "/DATADICTIONARY hold.cpy COBOL\n/INFILE left.txt STREAM LF\n"
+                f"/JOINKEYS {key}\n/INFILE right.txt STREAM LF\n/JOINKEYS {key}\n"
+                "/JOIN UNPAIRED LEFTSIDE RIGHTSIDE\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:K, LEFTSIDE:T, RIGHTSIDE:K, RIGHTSIDE:T\n", env)
+            if status != 0 or sorted(got.splitlines()) != sorted(b"".join(want).splitlines()):
+                fail(f"a join on {key} {env}", f"status {status}, {len(got)} bytes: {err[-800:]}")
+    # The hash join writes the left side's order; the right side's keys are unique.
+    unique = {}
+    for r in right:
+        unique.setdefault(group["V"](r), r)
+    with open(os.path.join(work, "right.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in unique.values()))
+    check("a hash join on a group holding a counted group", work,
+          "/DATADICTIONARY hold.cpy COBOL\n/INFILE left.txt STREAM LF\n/JOINKEYS V\n"
+          "/INFILE right.txt STREAM LF\n/JOINKEYS V\n/NOTSORTEDOUTPUT\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+          "/REFORMAT LEFTSIDE:K, LEFTSIDE:T, RIGHTSIDE:K, RIGHTSIDE:T\n",
+          b"".join(line(a, unique[group["V"](a)]) for a in left if group["V"](a) in unique))
+    # A summary keyed on V, by the sort and by the summary's hash table: "ab" with no, one and
+    # two blank occurrences of H is one key, "abcd" another.
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"a10ab0001\nb11ab  0002\nc12ab    0004\nd11abcd0008\ne10ab0016\n")
+    for stable in ("/STABLE\n", ""):
+        check(f"a summary keyed on a group holding a counted group {stable!r}", work,
+              head + "/KEYS V\n" + stable + "/SUMMARIZE TOTAL T\n"
+              "/OUTFILE out.txt OVERWRITE STREAM LF\n", b"a10ab0023\nd11abcd0008\n")
+    # A count out of its limits in the second record.
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(text(records[0]) + b"k13abcdefgh0001\n")
+    for key in ("V", "W"):
+        status, err, _ = run(work, head + f"/KEYS {key}\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+        if status != 2 or 'between 0 and 2. It has a value of "3" in record 2' not in err:
+            fail(f"a count out of its limits under /KEYS {key}", f"status {status}: {err}")
+
+
 def count_kinds(work):
     """Counts of every numeric kind and of characters holding digits place the fields after
     them: keys on the group's first occurrence and on the field after the group sort generated
@@ -455,6 +563,7 @@ with tempfile.TemporaryDirectory() as work:
         case(work, records)
     joins(work)
     stops(work)
+    groups_holding_counted_groups(work)
     count_kinds(work)
     many_groups(work)
 

@@ -2698,6 +2698,31 @@ def counts_in_each_occurrence(work):
         status, err, got = summarised("rec.cpy", None, f"/KEYS {key}\n/STABLE\n")
         if status != 0 or got != b"".join(text(*r) for r in sorted(records, key=value)):
             fail(f"a key on {key} placed by counts in each occurrence", f"status {status}: {err}")
+    # A key on G, its first occurrence, which holds H: its bytes end where the occurrence's own
+    # count M ends them; a record without G has no key and sorts first. Each key's summary
+    # record is its first record with T summed, by the sort and by the summary's hash table.
+    def first(r):
+        if not r[1]:
+            return None
+        bs, c = r[1][0]
+        return (b"%d" % len(bs) + b"".join(b"%04d" % b for b in bs) + c).ljust(10)
+    folded = {}
+    for r in records:
+        kept = folded.setdefault(first(r), [r[0], r[1], 0])
+        kept[2] += r[2]
+    want = b"".join(text(*folded[k]) for k in sorted(folded, key=lambda v: (v is not None, v or b"")))
+    for memory in ("/STABLE\n", "/STABLE\n/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", ""):
+        status, err, got = summarised("rec.cpy", None,
+                                      "/KEYS G\n/SUMMARIZE TOTAL T\n" + memory)
+        if status != 0 or got != want:
+            fail(f"a summary keyed on a group holding one counted in each occurrence {memory!r}",
+                 f"status {status}, {len(got)} bytes against {len(want)}: {err[-800:]}")
+    # Summed, such a group has no one length to fold into: refused at its entry.
+    status, err, got = summarised("rec.cpy", None, "/KEYS K\n/SUMMARIZE TOTAL T, MAXIMUM G\n")
+    shown = "    /SUMMARIZE TOTAL T, MAXIMUM G"
+    if status == 0 or "(FSMIV)" not in err or f"{shown}\n{' ' * (len(shown) - 1)}^" not in err \
+            or got:
+        fail("a summed group holding a counted group", f"status {status}: {err}")
     status, err, got = summarised("rec.cpy", None, "/CONDITION c T GT 6\n/INCLUDE c\n"
                                   "/KEYS K\n/STABLE\n/REFORMAT K, T\n")
     want = b"".join(k + b"%05d\n" % t for k, _, t in sorted(records, key=lambda r: r[0])
@@ -2769,7 +2794,7 @@ def counts_in_each_occurrence(work):
     # A REDEFINES of or over a counted group, refused at the REDEFINES entry: a counted group
     # over another, over a repeated group holding one, and a field over part of a counted
     # group's occurrences as a key, a summed field and a reformat item (they stopped as not
-    # built).
+    # built), and a field over all of a counted group's occurrences as a key.
     over = ("           05 N PIC 9.\n           05 G OCCURS 0 TO 3 DEPENDING ON N PIC 99.\n"
             "           05 Y REDEFINES G PIC 9(3).\n")
     nored = ("(NORED) the redefined data item", "05 Y REDEFINES G")
@@ -2780,6 +2805,7 @@ def counts_in_each_occurrence(work):
          "              10 A OCCURS 0 TO 2 DEPENDING ON M PIC 9.\n"
          "           05 Y REDEFINES G OCCURS 0 TO 2 DEPENDING ON N PIC X(3).\n", nored),
         (over, nored, "/KEYS Y\n/SUMMARIZE TOTAL T\n"),
+        (over.replace("PIC 9(3)", "PIC X(6)"), nored, "/KEYS Y\n/SUMMARIZE TOTAL T\n"),
         (over, nored, "/KEYS K\n/SUMMARIZE TOTAL Y\n"),
         (over, nored, "/KEYS K\n/SUMMARIZE TOTAL T\n/REFORMAT K, Y\n"),
     ]
