@@ -2145,10 +2145,11 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &compareDelimitedWideDates) located = &compareLocatedWideDates;
   if (routine == &compareDelimitedWideWeighedKeys) located = &compareLocatedWideWeighedKeys;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
-  // compared in its record unless only a located value knows its input's delimiters.
+  // compared in its record unless only a located value knows its input's delimiters, or it is
+  // built (kept built once per record, not built again for each comparison).
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   if (located == nullptr || locator == nullptr ||
-      (locator->width > 1 && locator->perSource == nullptr))
+      (locator->width > 1 && locator->perSource == nullptr && !locator->built))
     return nullptr;
   return located;
 }
