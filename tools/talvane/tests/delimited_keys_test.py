@@ -1144,6 +1144,52 @@ def wide_spans_of_enclosed_fields(work):
                 fail(case, f"differs from python3's order: {got.splitlines()[:8]!r}")
 
 
+def spans_of_fields_parted_by_runs_of_blanks(work):
+    """A key over two fields ("1: - 2:") of a task whose first input is parted by runs of blanks
+    and tabs (no FIELDSEPARATOR) and whose second is read with FIELDSEPARATOR ',' ENCLOSEDBY '"'
+    reads every record by the first input's delimiters: its span is the two fields' texts joined
+    by one blank, the run between them left out (the first field's leading blanks kept, as it is
+    found), the records ordered as python3 orders those texts encoded and filled with blanks, in
+    one-byte, UTF-16LE and UTF-32BE records, in memory and through sortwork (it stopped as not
+    built)."""
+    import re
+    rng = random.Random(5355)
+
+    def word():
+        return "".join(rng.choice("ab\u00e9,") for _ in range(rng.randrange(1, 4)))
+
+    def run_of_blanks():
+        return "".join(rng.choice(" \t") for _ in range(rng.randrange(1, 4)))
+    first = [(" " * rng.randrange(0, 2)) + word() + run_of_blanks() + word() + run_of_blanks() +
+             "t%05d" % i for i in range(3000)]
+    second = [f"{word()},{word()},s{i:05d}" for i in range(1000)]
+
+    def span(line):
+        lead, rest = re.match(r"([ \t]*[^ \t]*)(.*)", line).groups()
+        fields = rest.split()
+        return lead + (" " + fields[0] if fields else "")
+    for encoding, codec in ((None, "latin-1"), ("UTF-16LE", "utf-16-le"),
+                            ("UTF-32BE", "utf-32-be")):
+        form = f" ENCODING {encoding}" if encoding else ""
+        lines = first + second
+        longest = max(len(span(line)) for line in lines)
+        order = sorted(range(len(lines)), key=lambda i: span(lines[i]).ljust(longest).encode(codec))
+        reference = "".join(lines[i] + "\n" for i in order)
+        for name, part in (("b", first), ("c", second)):
+            with open(os.path.join(work, name + ".txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in part).encode(codec))
+        for memory_name, memory in MEMORY:
+            case = (f"a span of fields parted by runs of blanks {encoding or 'one byte'} "
+                    f"{memory_name}")
+            got = wide_output(work, case, memory + f"/INFILE b.txt STREAM LF{form}\n"
+                              "/INFILE c.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'"
+                              f"{form}\n/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n/STABLE\n"
+                              f"/OUTFILE out.txt OVERWRITE STREAM LF{form}\n", {"LC_ALL": "C"},
+                              codec)
+            if got is not None and got != reference:
+                fail(case, f"differs from python3's order: {got.splitlines()[:8]!r}")
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -1732,6 +1778,7 @@ def main():
         wide_date_keys(work)
         wide_locale_keys(work)
         wide_spans_of_enclosed_fields(work)
+        spans_of_fields_parted_by_runs_of_blanks(work)
         wide_derived_copies_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
