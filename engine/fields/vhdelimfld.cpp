@@ -257,7 +257,11 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
   const int32_t spanEnd = span.start + span.length;
   const FieldSeparatorScanner& finder = scanner->separatorScanner();
   const EnclosedFieldScanner* enclosing = analyseEnclosure ? scanner->enclosedScanner() : nullptr;
-  const auto separatorLength = static_cast<int32_t>(finder.separatorLength());
+  const int32_t w = scanner->width() > 1 ? scanner->width() : 1;
+  // Fields parted by runs of blanks start at the blank that ended the one before, as they are
+  // found (vh_find_delimited_field): the run parts them and is no part of the text behind it.
+  const bool blankRuns = finder.mode() == 2 || finder.mode() == 3;
+  const auto separatorLength = blankRuns ? 0 : static_cast<int32_t>(finder.separatorLength());
   const int32_t startField = position[0];
   const int32_t endField = position[3] > startField ? position[3] : startField;
   const char* end = bytes + length;
@@ -269,22 +273,32 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
     if (field >= startField) {
       const auto fieldOffset = static_cast<int32_t>(fieldStart - bytes);
       if (fieldOffset > spanEnd) break;
+      int32_t a = fieldOffset > spanStart ? fieldOffset : spanStart;
       if (field > startField) {
         std::memcpy(out + n, joiner, static_cast<size_t>(joinerLength));
         n += joinerLength;
+        if (blankRuns && analysis.enclosed == 0) {
+          const char* past = w == 1 ? passBlanks(bytes + a, separator)
+                                    : passWideBlanks(scanner, bytes + a, separator);
+          a = static_cast<int32_t>(past - bytes);
+        }
       }
-      const int32_t a = fieldOffset > spanStart ? fieldOffset : spanStart;
       const auto fieldEnd = static_cast<int32_t>(separator - bytes);
       const int32_t b = fieldEnd < spanEnd ? fieldEnd : spanEnd;
       const int32_t opening = fieldOffset + analysis.openingOffset;
       if (analysis.enclosed != 0 && a <= opening) {
-        // The text between the enclosing characters, each doubled closing character once.
-        const auto closing = static_cast<unsigned char>(*analysis.closing);
+        // The text between the enclosing characters, each doubled closing character once
+        // (characters of w bytes, counted from the opening one).
+        const auto* closing = reinterpret_cast<const unsigned char*>(analysis.closing);
+        const auto width = static_cast<size_t>(w);
         int32_t textEnd = fieldOffset + analysis.closingOffset;
         if (textEnd > b) textEnd = b;
-        for (int32_t i = opening + 1; i < textEnd; ++i) {
-          out[n++] = record[i];
-          if (record[i] == closing && i + 1 < textEnd && record[i + 1] == closing) ++i;
+        for (int32_t i = opening + w; i + w <= textEnd; i += w) {
+          std::memcpy(out + n, record + i, width);
+          n += w;
+          if (i + 2 * w <= textEnd && std::memcmp(record + i, closing, width) == 0 &&
+              std::memcmp(record + i + w, closing, width) == 0)
+            i += w;
         }
       } else if (b > a) {
         std::memcpy(out + n, record + a, static_cast<size_t>(b - a));
@@ -648,8 +662,16 @@ DelimitedKeyValue delimitedKeyValue(const DelimitedKeyLocator* locator,
 }
 
 WideKeyValue wideKeyValue(const DelimitedKeyLocator* locator, const unsigned char* record,
-                          int32_t length, uint16_t source = 0, int32_t* pairAt = nullptr) {
-  if (locator->analyseEnclosure && !locator->built) {
+                          int32_t length, uint16_t source = 0, int32_t* pairAt = nullptr,
+                          int32_t buffer = 0) {
+  if (locator->built) {
+    // Built from its fields' texts, without their enclosing characters: a character of its
+    // first text that opens a pair is its own.
+    if (pairAt != nullptr) *pairAt = -1;
+    const DelimitedKeyValue found = builtKeyValue(locator, record, length, source, buffer);
+    return WideKeyValue{found.data, found.length, nullptr};
+  }
+  if (locator->analyseEnclosure) {
     const int32_t* position = locator->position;
     if (locator->placeOfSource != nullptr)
       position = source < locator->sourceCount ? locator->placeOfSource[source]
@@ -1010,12 +1032,15 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
   int32_t longest = separatorLength(first);
   bool enclosing = enclosedField || first->scanner->enclosedScanner() != nullptr;
   bool apart = firstSeparator != parting;
-  bool separated = true;
+  // Fields of one-byte characters parted by a separator of their own lie in the record as a
+  // span of them compares; fields of two- or four-byte characters (whose blanks and enclosing
+  // characters the record holds in its encoding) or parted by runs of blanks are built so only
+  // where they must be.
   const auto separatedAlone = [](const DelimitedScanInfo* s) {
     const int32_t mode = s->scanner->separatorScanner().mode();
     return s->width <= 1 && (mode == 0 || mode == 1);
   };
-  separated = separatedAlone(first);
+  bool separated = separatedAlone(first);
   for (int32_t n = 0; n < count; ++n) {
     const DelimitedScanInfo* own = inputs[n];
     if (own == nullptr || own->scanner == nullptr) continue;
@@ -1028,15 +1053,9 @@ bool vh_delimited_span_built(const DelimitedScanInfo* first,
   // input's separators among them: built (as a key collated into the key area takes it) where
   // the inputs' separators differ, else found where it lies; of two- or four-byte characters or
   // of fields parted by runs of blanks found where it lies, unless a joiner other than their
-  // separators parts them.
+  // separators parts them. Any other span is built from its fields' texts, without their
+  // enclosing characters, parted by one separator (vh_build_delimited_span, of any width).
   if (!enclosing && (!apart || (!separated && joiner == nullptr))) return false;
-  // Such a span of two- or four-byte characters or of fields parted by runs of blanks would be
-  // compared as its bytes stand, enclosing characters or its own separators among them.
-  if (!separated)
-    vh_raise_not_built(
-        "not built: keys over several delimited fields read with enclosing characters, of "
-        "inputs whose separators differ or of join sides parted otherwise, in records of two or "
-        "four bytes a character or whose fields runs of blanks part");
   if (longestSeparator != nullptr) *longestSeparator = joiner != nullptr ? joinerLength : longest;
   return true;
 }
@@ -1221,10 +1240,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       node->kind == kDescEnclosed || scan->scanner->enclosedScanner() != nullptr;
   // Weighed a byte at a time in two- or four-byte characters: within one field, its value
   // without its enclosing characters (a doubled closing character once; a piece of it counted in
-  // the text's characters), or over several fields read without them as their bytes stand, their
-  // separators among them (a span of inputs delimited apart is refused below).
-  if (wideWeighed && (weights == nullptr || scan->width <= 1 || (severalFields && enclosing)))
-    return false;
+  // the text's characters), over several fields read without them as their bytes stand, their
+  // separators among them, or over several read with them as the span built of their texts (a
+  // span of inputs delimited apart is refused below).
+  if (wideWeighed && (weights == nullptr || scan->width <= 1)) return false;
   // A span of several fields read with enclosing characters or of inputs whose separators
   // differ is built as it compares, collated or weighed as any value.
   int32_t joinerLength = 0;
@@ -1954,7 +1973,7 @@ int compareDelimitedWideKeys(const unsigned char* record1, const unsigned char* 
                              const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareWideTextValues(locator, wideKeyValue(locator, record1, *length1),
-                               wideKeyValue(locator, record2, *length2));
+                               wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
 }
 
 int compareLocatedWideKeys(const unsigned char* value1, const unsigned char* value2,
@@ -2003,7 +2022,7 @@ int compareDelimitedWideNumbers(const unsigned char* record1, const unsigned cha
                                 void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return SpelledPair(locator, wideKeyValue(locator, record1, *length1),
-                     wideKeyValue(locator, record2, *length2))
+                     wideKeyValue(locator, record2, *length2, 0, nullptr, 1))
       .numberOrder(locator);
 }
 
@@ -2021,7 +2040,7 @@ int compareDelimitedWideDates(const unsigned char* record1, const unsigned char*
                               const int32_t* length1, const int32_t* length2, void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return SpelledPair(locator, wideKeyValue(locator, record1, *length1),
-                     wideKeyValue(locator, record2, *length2))
+                     wideKeyValue(locator, record2, *length2, 0, nullptr, 1))
       .dateOrder(locator);
 }
 
@@ -2038,7 +2057,7 @@ int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned ch
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   if (locator->wideLocale.width > 1) {
     return compareWideCollatedValues(locator, wideKeyValue(locator, record1, *length1),
-                                     wideKeyValue(locator, record2, *length2));
+                                     wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
   }
   return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
                                delimitedKeyValue(locator, record2, *length2, 0, 1));
@@ -2076,7 +2095,7 @@ int compareDelimitedWideWeighedKeys(const unsigned char* record1, const unsigned
                                     void** parameter) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(*parameter);
   return compareWideWeighedValues(locator, wideKeyValue(locator, record1, *length1),
-                                  wideKeyValue(locator, record2, *length2));
+                                  wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
 }
 
 int compareLocatedWideWeighedKeys(const unsigned char* value1, const unsigned char* value2,
@@ -2126,10 +2145,11 @@ DelimitedKeyCompare vh_located_key_routine(DelimitedKeyCompare routine, const vo
   if (routine == &compareDelimitedWideDates) located = &compareLocatedWideDates;
   if (routine == &compareDelimitedWideWeighedKeys) located = &compareLocatedWideWeighedKeys;
   // Only these routines' parameter is a locator. A value of two- or four-byte characters is
-  // compared in its record unless only a located value knows its input's delimiters.
+  // compared in its record unless only a located value knows its input's delimiters, or it is
+  // built (kept built once per record, not built again for each comparison).
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   if (located == nullptr || locator == nullptr ||
-      (locator->width > 1 && locator->perSource == nullptr))
+      (locator->width > 1 && locator->perSource == nullptr && !locator->built))
     return nullptr;
   return located;
 }

@@ -79,11 +79,14 @@ int32_t vh_wide_enclosed_piece(const DelimitedFieldScanner* scanner, const unsig
                                int32_t length, const uint8_t* closing,
                                const int32_t position[6], int32_t* pieceLength);
 
-// A span of several delimited fields of one-byte characters as it compares: the bytes its
-// position words take of the record (scanner: its input's), each field read with enclosing
-// characters (analyseEnclosure) as its text without them, a doubled closing character once, and
-// the fields parted by joiner (joinerLength bytes; the separator of the record's own input, as
-// the record holds its fields). out holds at least
+// A span of several delimited fields as it compares: the bytes its position words take of the
+// record (scanner: its input's, of one, two or four bytes a character; offsets in bytes of whole
+// characters), each field read with enclosing characters (analyseEnclosure) as its text without
+// them, a doubled closing character once (one character of the scanner's width), and the fields
+// parted by joiner (joinerLength bytes; the separator of the record's own input, as the record
+// holds its fields). Fields parted by runs of blanks are parted by the joiner alone, the run in
+// front of each later field left out (the first field's own leading blanks stay, as it is
+// found). out holds at least
 // vh_built_span_room bytes; answers the span's length (0 when the record lacks its first field).
 int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int32_t position[6],
                                 bool analyseEnclosure, const unsigned char* record,
@@ -94,16 +97,13 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // rather than found where it lies: the field is read with enclosing characters (enclosedField,
 // or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
 // differ, a null entry reading with first) or the inputs' separators differ; its fields are
-// parted by each record's own input's separator. Such a span read with enclosing characters of
-// inputs of two- or four-byte characters or whose fields runs of blanks part stops the run (not
-// built). A built span's *longestSeparator (none: not asked) is the longest of first's and the
+// parted by each record's own input's separator, of any width. A built span's *longestSeparator (none: not asked) is the longest of first's and the
 // inputs' separators, the joiner's room vh_built_span_room allows for.
 // With a joiner (joinerLength bytes; a join parts the spans of both its sides by one separator)
 // every record's span is parted by it instead: the span is built where it is read with enclosing
 // characters or where first's or an input's separator is not the joiner (a span of one-byte
-// characters whose fields the joiner parts already lies in each record as it compares); one that
-// would be built of two- or four-byte characters or of fields parted by runs of blanks stops the
-// run (not built). *longestSeparator is then the joiner's length.
+// characters whose fields the joiner parts already lies in each record as it compares).
+// *longestSeparator is then the joiner's length.
 bool vh_delimited_span_built(const DelimitedScanInfo* first,
                              const DelimitedScanInfo* const* inputs, int32_t count,
                              bool enclosedField, int32_t* longestSeparator = nullptr,

@@ -184,3 +184,74 @@ TEST(DelimitedFieldFinder, SpansOfSeveralFieldsAreBuiltFromTheirTexts) {
               c.built);
   }
 }
+
+namespace {
+
+// text in UTF-16LE (each character's byte, then 0) or UTF-32BE (three 0 bytes, then it).
+std::string encoded(const std::string& text, int32_t width, bool little) {
+  std::string out;
+  for (const char c : text) {
+    std::string unit(static_cast<size_t>(width), '\0');
+    unit[little ? 0 : static_cast<size_t>(width - 1)] = c;
+    out += unit;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A span of several fields of two- or four-byte characters is built as one of one-byte
+// characters: each enclosed field's text without its enclosing characters, a doubled closing
+// character once (a character of its encoding, not a byte), the fields parted by the joiner;
+// fields parted by runs of blanks are parted by the joiner alone, the run left out.
+TEST(DelimitedFieldFinder, WideSpansAndSpansOfBlankRunsAreBuiltFromTheirTexts) {
+  struct Span {
+    const char* name;
+    int32_t kind;  // 1: the separator ","; 0: runs of blanks
+    std::string record;
+    std::vector<int32_t> position;  // offsets in characters
+    std::string built;
+  };
+  const std::vector<Span> cases = {
+      {"two enclosed fields", 1, "\"a,b\",\"c\"\"d\",e", {0, 0, 0, 1, -1, 0}, "a,b,c\"d"},
+      {"an enclosed field beside a plain one", 1, "x,\"y,z\",w", {0, 0, 0, 1, -1, 0}, "x,y,z"},
+      {"empty fields", 1, "\"\",,c", {0, 0, 0, 1, -1, 0}, ","},
+      {"a quote opening the text", 1, "\"\"\"q\",r", {0, 0, 0, 1, -1, 0}, "\"q,r"},
+      {"an offset into the first field", 1, "abc,\"d,e\"", {0, 1, 0, 1, -1, 0}, "bc,d,e"},
+      {"an end field beyond the record", 1, "\"a\"", {0, 0, 0, 2, -1, 0}, "a"},
+      {"fields parted by runs of blanks", 0, "ab  \tc d", {0, 0, 0, 2, -1, 0}, "ab,c,d"},
+      {"leading blanks of the first field kept", 0, "  ab  c", {0, 0, 0, 1, -1, 0}, "  ab,c"},
+  };
+  for (const int32_t width : {1, 2, 4}) {
+    for (const bool little : {true, false}) {
+      const EncodingEnum encoding = width == 1 ? kEncodingAscii
+                                    : width == 2
+                                        ? (little ? kEncodingUtf16LE : kEncodingUtf16BE)
+                                        : (little ? kEncodingUtf32LE : kEncodingUtf32BE);
+      const std::string blanks = encoded(" \t", width, little);
+      const std::string quote = encoded("\"", width, little);
+      const std::string comma = encoded(",", width, little);
+      for (const Span& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of width " + std::to_string(width) +
+                     (little ? " little-endian" : " big-endian"));
+        DelimitedFieldScanner scanner;
+        const std::string separator = c.kind == 1 ? comma : encoded(" ", width, little);
+        scanner.define(c.kind, encoding, separator.data(),
+                       static_cast<uint32_t>(separator.size()), blanks.data(), 2);
+        if (c.kind == 1) scanner.addEnclosingCharacters(quote.data(), quote.data());
+        const std::string record = encoded(c.record, width, little);
+        std::vector<int32_t> position = c.position;
+        position[1] *= width;
+        const auto length = static_cast<int32_t>(record.size());
+        std::vector<unsigned char> out(
+            static_cast<size_t>(vh_built_span_room(length, static_cast<int32_t>(comma.size()))));
+        const int32_t n = vh_build_delimited_span(
+            &scanner, position.data(), c.kind == 1,
+            reinterpret_cast<const unsigned char*>(record.data()), length, comma.data(),
+            static_cast<int32_t>(comma.size()), out.data());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n)),
+                  encoded(c.built, width, little));
+      }
+    }
+  }
+}

@@ -338,19 +338,6 @@ def pieces_and_spans_of_enclosed_fields(work):
                            readers=spread_readers(where))
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
-    # Such a span of two-byte characters stops the run before any record is written (it compared
-    # the fields' bytes, quotes and separators among them).
-    with open(os.path.join(work, "wide.txt"), "wb") as f:
-        f.write('"a,b",c,1\n"a",d,2\n'.encode("utf-16-le"))
-    out = os.path.join(work, "out.txt")
-    if os.path.exists(out):
-        os.unlink(out)
-    status, err = run(work, "/INFILE wide.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"' "
-                      "ENCODING UTF-16LE\n/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n"
-                      "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n", {})
-    if status != 2 or "not built: keys over several delimited fields" not in err or \
-            os.path.exists(out):
-        fail("a span of enclosed fields of two-byte characters refused", f"status {status}: {err}")
 
 
 # (case, FIELDSEPARATOR of each input, LC_ALL, collating statement, the field's sequence)
@@ -1073,6 +1060,136 @@ def wide_sorted_and_merged(work, name, lines, codec, order, source, rest, target
         fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
 
 
+# (case, collating statement, LC_ALL): the orders a span of enclosed wide fields is sorted by.
+WIDE_SPAN_ORDERS = [
+    ("by bytes", "", "C"),
+    ("by a sequence's table", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n", "C"),
+    ("by the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", "en_US.utf8"),
+]
+
+
+def wide_spans_of_enclosed_fields(work):
+    """A key over two fields ("1: - 2:") of UTF-16 and UTF-32 records read with ENCLOSEDBY '"'
+    (values holding the separator, doubled quotes, empty values, some enclosed anyway) orders as
+    the two texts without their enclosing characters joined by the comma: by their characters'
+    bytes (a sequence's table leaves such keys so), as python3 orders the joined texts encoded
+    and filled with blanks and, for the big-endian encodings, as LC_ALL=C sort -s orders them in
+    UTF-8; by the en_US.utf8 locale as python3's locale.strcoll orders them. Two inputs with a
+    separator each (',' and ';') order as each record's texts joined by its own separator. In
+    memory, through sortwork and merged (it stopped as not built)."""
+    import csv
+    import locale
+    rng = random.Random(5353)
+    letters = 'ab,"x\u00e9\u2c41\U0001d538'
+
+    def text():
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 5)))
+    rows = [(text(), text(), "t%05d" % i) for i in range(6000)]
+    lines = [f"{enclosed(a, i % 3 == 0)},{enclosed(b, i % 4 == 0)},{t}"
+             for i, (a, b, t) in enumerate(rows)]
+    if [tuple(r) for r in csv.reader(lines)] != rows:
+        fail("wide enclosed lines as python3's csv reads them", "not the rows written")
+        return
+    keys = [a + "," + b for a, b, _ in rows]
+    longest = max(len(k) for k in keys)
+    with open(os.path.join(work, "keys.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(k + "\t" + t + "\n" for k, (_, _, t) in zip(keys, rows)))
+    gnu = subprocess.run(["sort", "-s", "-t\t", "-k1,1", "keys.txt"], cwd=work,
+                         stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"),
+                         check=True).stdout.decode("utf-8")
+    at = {t: i for i, (_, _, t) in enumerate(rows)}
+    by_gnu = "".join(lines[at[line.rsplit("\t", 1)[1]]] + "\n" for line in gnu.splitlines())
+    for name, collating, where in WIDE_SPAN_ORDERS:
+        if where != "C":
+            locale.setlocale(locale.LC_COLLATE, where)
+            collated = functools.cmp_to_key(locale.strcoll)
+            order = sorted(range(len(rows)), key=lambda i: collated(keys[i]))
+            locale.setlocale(locale.LC_COLLATE, "C")
+        for encoding, codec in WIDE_ENCODINGS:
+            if where == "C":
+                order = sorted(range(len(rows)),
+                               key=lambda i: keys[i].ljust(longest).encode(codec))
+            reference = "".join(lines[i] + "\n" for i in order)
+            if where == "C" and encoding.endswith("BE") and reference != by_gnu:
+                fail(f"wide enclosed span oracle {encoding}", "python3 and GNU sort differ")
+            wide_sorted_and_merged(work, f"wide enclosed span {name} {encoding}", lines, codec,
+                                   collating,
+                                   "/INFILE @.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY "
+                                   f"'\"' ENCODING {encoding}\n",
+                                   "/FIELDS k 1: - 2: CHARACTER, t 3:\n/KEYS k\n",
+                                   f"STREAM LF ENCODING {encoding}", {"LC_ALL": where},
+                                   reference)
+    # Inputs delimited apart: the second's records hold ';' between their fields.
+    half = len(rows) // 2
+    second = [line.replace(",", ";") if '"' not in line else None for line in lines[half:]]
+    apart = [(r, line) for r, line in zip(rows[half:], second) if line is not None]
+    for encoding, codec in WIDE_ENCODINGS:
+        with open(os.path.join(work, "a0.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines[:half]).encode(codec))
+        with open(os.path.join(work, "a1.txt"), "wb") as f:
+            f.write("".join(line + "\n" for _, line in apart).encode(codec))
+        spans = [(a + "," + b, line) for (a, b, _), line in zip(rows[:half], lines[:half])]
+        spans += [(a + ";" + b, line) for (a, b, _), line in apart]
+        reference = "".join(line + "\n" for _, line in sorted(
+            spans, key=lambda s: s[0].ljust(longest).encode(codec)))
+        sources = "".join(f"/INFILE a{n}.txt STREAM LF FIELDSEPARATOR \"{sep}\" ENCLOSEDBY "
+                          f"'\"' ENCODING {encoding}\n" for n, sep in enumerate(",;"))
+        for memory_name, memory in MEMORY:
+            case = f"wide enclosed span of inputs delimited apart {encoding} {memory_name}"
+            got = wide_output(work, case, memory + sources +
+                              "/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n/STABLE\n"
+                              f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                              {"LC_ALL": "C"}, codec)
+            if got is not None and got != reference:
+                fail(case, f"differs from python3's order: {got.splitlines()[:8]!r}")
+
+
+def spans_of_fields_parted_by_runs_of_blanks(work):
+    """A key over two fields ("1: - 2:") of a task whose first input is parted by runs of blanks
+    and tabs (no FIELDSEPARATOR) and whose second is read with FIELDSEPARATOR ',' ENCLOSEDBY '"'
+    reads every record by the first input's delimiters: its span is the two fields' texts joined
+    by one blank, the run between them left out (the first field's leading blanks kept, as it is
+    found), the records ordered as python3 orders those texts encoded and filled with blanks, in
+    one-byte, UTF-16LE and UTF-32BE records, in memory and through sortwork (it stopped as not
+    built)."""
+    import re
+    rng = random.Random(5355)
+
+    def word():
+        return "".join(rng.choice("ab\u00e9,") for _ in range(rng.randrange(1, 4)))
+
+    def run_of_blanks():
+        return "".join(rng.choice(" \t") for _ in range(rng.randrange(1, 4)))
+    first = [(" " * rng.randrange(0, 2)) + word() + run_of_blanks() + word() + run_of_blanks() +
+             "t%05d" % i for i in range(3000)]
+    second = [f"{word()},{word()},s{i:05d}" for i in range(1000)]
+
+    def span(line):
+        lead, rest = re.match(r"([ \t]*[^ \t]*)(.*)", line).groups()
+        fields = rest.split()
+        return lead + (" " + fields[0] if fields else "")
+    for encoding, codec in ((None, "latin-1"), ("UTF-16LE", "utf-16-le"),
+                            ("UTF-32BE", "utf-32-be")):
+        form = f" ENCODING {encoding}" if encoding else ""
+        lines = first + second
+        longest = max(len(span(line)) for line in lines)
+        order = sorted(range(len(lines)), key=lambda i: span(lines[i]).ljust(longest).encode(codec))
+        reference = "".join(lines[i] + "\n" for i in order)
+        for name, part in (("b", first), ("c", second)):
+            with open(os.path.join(work, name + ".txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in part).encode(codec))
+        for memory_name, memory in MEMORY:
+            case = (f"a span of fields parted by runs of blanks {encoding or 'one byte'} "
+                    f"{memory_name}")
+            got = wide_output(work, case, memory + f"/INFILE b.txt STREAM LF{form}\n"
+                              "/INFILE c.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'"
+                              f"{form}\n/FIELDS k 1: - 2: CHARACTER\n/KEYS k\n/STABLE\n"
+                              f"/OUTFILE out.txt OVERWRITE STREAM LF{form}\n", {"LC_ALL": "C"},
+                              codec)
+            if got is not None and got != reference:
+                fail(case, f"differs from python3's order: {got.splitlines()[:8]!r}")
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -1660,6 +1777,8 @@ def main():
         wide_number_keys(work)
         wide_date_keys(work)
         wide_locale_keys(work)
+        wide_spans_of_enclosed_fields(work)
+        spans_of_fields_parted_by_runs_of_blanks(work)
         wide_derived_copies_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)

@@ -3015,6 +3015,82 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
                               joined, key_of, "GNU join's")
 
 
+def wide_spans_of_enclosed_fields_pair_by_their_texts(work):
+    """Keys over two delimited fields (1: - 2:) of UTF-16LE/BE and UTF-32LE/BE sides read with
+    ENCLOSEDBY '"' (values holding the separator and doubled quotes, quoted or not at random),
+    against a side of the same separator or of ';': both sides' spans are the two fields' texts
+    joined by the left side's separator, so that '"a,",b' pairs with '"a,";"b"'. Every method
+    pairs as python3's csv reading joined so, by the texts' bytes and by the en_US.utf8 locale
+    (python3's strxfrm); the merge join in the keys' order (the hash join may decline). They
+    stopped the run as not built."""
+    import csv
+    import io
+    import locale
+    rng = random.Random(5354)
+
+    def enclosed(value, sep):
+        return '"' + value.replace('"', '""') + '"' \
+            if sep in value or '"' in value or rng.random() < 0.3 else value
+
+    def values(letters, count):
+        return [tuple("".join(rng.choice(letters) for _ in range(rng.randrange(0, 3)))
+                      for _ in range(2)) for _ in range(count)]
+    cases = (
+        # (name, the right side's separator)
+        ("',' against ','", ","),
+        ("',' against ';'", ";"),
+    )
+    orders = (("by bytes", "", "C"), ("by the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+                                      "en_US.utf8"))
+    for encoding, codec in WIDE_ENCODINGS:
+        form = f" ENCODING {encoding}"
+        for name, rsep in cases:
+            sides = {}
+            for side, sep, count, tag in (("left", ",", 600, "L"), ("right", rsep, 400, "R")):
+                rows = values('ab\u00e9\u2c41,;"', count)
+                lines = [sep.join((enclosed(a, sep), enclosed(b, sep))) + sep + "%s%05d" % (tag, i)
+                         for i, (a, b) in enumerate(rows)]
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+                parsed = csv.reader(io.StringIO("".join(line + "\n" for line in lines)),
+                                    delimiter=sep)
+                sides[side] = [(r[0] + "," + r[1], r[2]) for r in parsed]
+            for order_name, collating, where in orders:
+                if where == "C":
+                    longest = max(len(k) for records in sides.values() for k, _ in records)
+                    expected, key_of = unpaired_join_as_python(
+                        sides, lambda k: (k, k.ljust(longest).encode(codec)))
+                else:
+                    locale.setlocale(locale.LC_COLLATE, where)
+                    expected, key_of = unpaired_join_as_python(
+                        sides, lambda k: (locale.strxfrm(k), locale.strxfrm(k)))
+                    locale.setlocale(locale.LC_COLLATE, "C")
+                task = (f"{collating}/INFILE left.w STREAM LF FIELDSEPARATOR ',' "
+                        f"ENCLOSEDBY '\"'{form}\n/JOINKEYS lk\n"
+                        f"/INFILE right.w STREAM LF FIELDSEPARATOR '{rsep}' "
+                        f"ENCLOSEDBY '\"'{form}\n/JOINKEYS rk\n"
+                        "/FIELDS lk 1: - 2: CHARACTER, lp 3: - 3: CHARACTER, "
+                        "rk 1: - 2: CHARACTER, rp 3: - 3: CHARACTER\n/JOIN UNPAIRED\n"
+                        f"/OUTFILE out.w OVERWRITE STREAM LF{form}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                label = f"wide enclosed spans {encoding} {name} {order_name}"
+                out = os.path.join(work, "out.w")
+                for method in methods_for(False):
+                    if os.path.exists(out):
+                        os.unlink(out)
+                    status, err = run(work, task, dict(method, LC_ALL=where))
+                    if status != 0:
+                        fail(f"{label} {method}", f"status {status}: {err}")
+                        continue
+                    got = read(out).decode(codec).splitlines()
+                    if sorted(got) != sorted(expected):
+                        fail(f"{label} {method}", f"{len(got)} records, {len(expected)} "
+                             "expected; not python3's pairs")
+                    elif "TLV_SMALL_JOIN_SIDE" not in method and \
+                            [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
+                        fail(f"{label} {method}", "not in the keys' order")
+
+
 def blank_delimited_keys_pair_as_nulls(work):
     """Keys over delimited fields null when blank (NULLIFEMPTY), plain, collated by the en_US.utf8
     locale or by a folded sequence that ignores '-', read bare or with ENCLOSEDBY '"' (blank
@@ -6140,6 +6216,9 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
     # The delimited key over the first two fields, the first field read with ENCLOSEDBY '"', or
     # its first 3 characters.
     SPAN, ENCLOSED, ENCLOSED_PIECE = "1: - 2:", '"1:"', '"1:1 - 1:3"'
+    # The key over the first two fields, both read with ENCLOSEDBY '"': their texts joined by
+    # the ','.
+    ENCLOSED_SPAN = '"1: - 2:"'
     # The delimited key to its field's end null when blank (NULLIFEMPTY of a delimited record
     # layout: empty or of blanks and tabs only, it pairs with nothing), or of a side of two
     # inputs separated by ',' and by ';' (each record found by its own input's delimiters).
@@ -6184,6 +6263,10 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
          "right", str),
         ("an enclosed delimited key taking FOLDED under /PADKEY", " sa", "", ENCLOSED, "right",
          folded, "x"),
+        ("FOLDED against a key over two enclosed fields taking it", " sa", "", ENCLOSED_SPAN,
+         "right", folded),
+        ("a key over two enclosed fields naming FOLDED", "", " sa", ENCLOSED_SPAN, "left",
+         folded),
         ("FOLDED against a delimited key null when blank taking it", " sa", "", NULLS, "right",
          folded),
         ("EBCDIC against a delimited key null when blank taking it", "", " sb", NULLS, "left",
@@ -6211,7 +6294,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         3."""
         if layout == NULLS and k.strip(" \t") == "":
             return None
-        whole = layout in ("1:", SPAN, ENCLOSED, NULLS, APART, HEADERS, LACKING)
+        whole = layout in ("1:", SPAN, ENCLOSED, ENCLOSED_SPAN, NULLS, APART, HEADERS, LACKING)
         k = k[:3].ljust(3) if layout == 3 else k if whole else k[:3]
         return k.ljust(5, " " if fill == " " else "\0")
 
@@ -6220,7 +6303,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
         first character (enclosed, its x's are '"')."""
         if layout == SPAN:
             return k[:1] + "," + k[1:]
-        if layout in (ENCLOSED, ENCLOSED_PIECE):
+        if layout in (ENCLOSED, ENCLOSED_PIECE, ENCLOSED_SPAN):
             return (k[:1] + "," + k[1:]).replace("x", '"')
         return k
 
@@ -6231,6 +6314,8 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
             return k[:3].ljust(3) + p
         if layout in (ENCLOSED, ENCLOSED_PIECE):
             return '"' + k.replace('"', '""') + '",' + p
+        if layout == ENCLOSED_SPAN:
+            return ",".join('"' + f.replace('"', '""') + '"' for f in k.split(",", 1)) + "," + p
         return k + "," + p
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
@@ -6262,7 +6347,8 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     f.write("".join(t + "\n" for t in lines).encode(codec))
                 inputs[side] = f"/INFILE {side}.w STREAM LF {coded}\n"
                 if side == delimited:
-                    enclosed = " ENCLOSEDBY '\"'" if layout in (ENCLOSED, ENCLOSED_PIECE) else ""
+                    enclosed = (" ENCLOSEDBY '\"'"
+                                if layout in (ENCLOSED, ENCLOSED_PIECE, ENCLOSED_SPAN) else "")
                     inputs[side] = (f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ','{enclosed} "
                                     f"{coded}\n")
                     if layout in (HEADERS, LACKING):
@@ -6277,7 +6363,7 @@ def wide_fixed_keys_weighed_by_one_sides_table(work):
                     if layout == APART:
                         inputs[side] += (f"/INFILE {side}2.w STREAM LF FIELDSEPARATOR ';' "
                                          f"{coded}\n")
-                    payload = "3:" if layout == SPAN else "2:"
+                    payload = "3:" if layout in (SPAN, ENCLOSED_SPAN) else "2:"
                     named = "1:" if layout == APART else layout.strip('"')
                     fields.append(f"{s}k {named}{sequences[side]}, {s}p {payload}")
                 else:
@@ -6876,6 +6962,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              enclosed_delimited_keys_pair_by_their_values,
              enclosed_pieces_and_spans_pair_as_their_sides_sort,
              spans_of_sides_delimited_apart_pair_by_their_texts,
+             wide_spans_of_enclosed_fields_pair_by_their_texts,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
