@@ -134,6 +134,23 @@ bool writtenInTaskCharacters(const JoinField* field, const ValueAttributes& attr
          partnerEncoding <= kEncodingUtf32LE;
 }
 
+// The encoding a join field's text is held in: for a value field whose attributes give it the
+// default encoding while its values keep the text of an encoding of its own that is not the
+// records' (a function of a field naming UTF-16, UTF-32 or an EBCDIC code page), that encoding;
+// the attributes' otherwise.
+int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
+                             const ValueAttributes& attributes) {
+  constexpr int32_t kValueField = 3;
+  const auto given = static_cast<int32_t>(attributes.encoding);
+  const FieldDefinition* f = field->checkedField;
+  if (f == nullptr || f->kind != kValueField || attributes.dataType != 0 ||
+      given != kEncodingDefaultAscii || attributes.format == nullptr ||
+      vh_holds_records_text(task, attributes.format))
+    return given;
+  const int32_t own = getFieldEncoding(0, attributes.format);
+  return convertedIntoTaskCharacters(own) ? own : given;
+}
+
 // 1 when a key's sequence is a caller's own compare routine, which reads the bytes of the values
 // as they are: of one kind of text on both sides, it compares them alike.
 bool callersRoutine(const ValueAttributes& attributes) {
@@ -479,8 +496,8 @@ int matchRoutineAcrossConversion(TaskDefinition* task, FieldResolutionContext* c
 
 int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, JoinField* first,
                        JoinField* other) {
-  const ValueAttributes a = attributesOf(first->checkedField, context, &first->location);
-  const ValueAttributes b = attributesOf(other->checkedField, context, &other->location);
+  ValueAttributes a = attributesOf(first->checkedField, context, &first->location);
+  ValueAttributes b = attributesOf(other->checkedField, context, &other->location);
   if (vhdtclas(static_cast<int32_t>(a.dataType)) != vhdtclas(static_cast<int32_t>(b.dataType))) {
     vhck_report(kMsgTypeClass, 32, &other->location);
     return 0;
@@ -552,6 +569,14 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
   // they are made of: neither is read in the other's encoding, and their sequences match as
   // any two keys' do.
   const bool bothHeld = heldA && heldB;
+  // A value the task computes of text of an encoding of its own (Trim of a field naming UTF-16LE
+  // or CP37USA in records of one-byte characters) holds its text in that encoding, which its
+  // attributes leave as the default: it is read in its partner's encoding, or its partner in
+  // its, as such fields are below.
+  if (!bothHeld) {
+    a.encoding = static_cast<uint32_t>(computedTextEncoding(task, first, a));
+    b.encoding = static_cast<uint32_t>(computedTextEncoding(task, other, b));
+  }
   const bool unicodeA =
       !bothHeld && character_encoding_is_unicode(static_cast<int>(a.encoding)) != 0;
   const bool unicodeB =

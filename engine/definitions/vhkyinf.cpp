@@ -1145,7 +1145,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
                     part->dataType == kTypeCharacter && part->dataLength <= 0;
   if (flags->comparedFilled != 0 && kept) {
     part->comparedFilled = 1;
-    if (flags->filledCharacterWidth > 1 && flags->filledCharacterWidth <= 4) {
+    if (flags->filledCharacterWidth >= 1 && flags->filledCharacterWidth <= 4) {
       std::memcpy(part->comparedFill, flags->filledCharacter,
                   static_cast<size_t>(flags->filledCharacterWidth));
       part->comparedFillWidth = flags->filledCharacterWidth;

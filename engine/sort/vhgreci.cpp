@@ -641,6 +641,17 @@ bool unlengthedDerived(const KeyCompareItem& item, const KeyNode* n) {
          d->kind != kDescTextRoutine;
 }
 
+// A value the task computes without a length (unlengthedDerived's) read in another encoding
+// for each record: its partner's in a join, a text of an encoding of its own read in the
+// Unicode encoding of a key it is joined to. Its conversion has no longest text of its own.
+bool convertedComputed(const ProcessingDescriptor* d) {
+  if (d == nullptr || d->kind != kDescTextRoutine) return false;
+  const ProcessingDescriptor* source = d->slot[kTextRoutineSlotChild].descriptor;
+  return source != nullptr && source->kind != kDescRecordField &&
+         source->kind != kDescDelimited && source->kind != kDescEnclosed &&
+         source->kind != kDescTextRoutine && source->kind != kDescConverted;
+}
+
 // A text read in another encoding for each record without a longest length it is kept to (a
 // delimited key read in its partner's encoding in a join).
 bool unlengthedConverted(const KeyCompareItem& item, const KeyNode* n) {
@@ -779,8 +790,9 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // there byte by byte, or filled with the pad byte where its part asks for it.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].filled = n->comparedFilled;
-        if (n->comparedFilled != 0 && n->comparedFillWidth > 1) {
-          // Text of two- or four-byte characters, filled with the fill character.
+        if (n->comparedFilled != 0 && n->comparedFillWidth >= 1) {
+          // Text of two- or four-byte characters, or of an EBCDIC code page, filled with the fill
+          // character (the code page's blank).
           auto* fill = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
           *fill = KeyAreaPadWeights{{}, n->comparedFillWidth};
           std::memcpy(fill->bytes, n->comparedFill, static_cast<size_t>(n->comparedFillWidth));
@@ -828,7 +840,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                            encodedBlank(n->encoding)};
           return true;
         }
-        if (d->kind == kDescTextRoutine && n->dataLength == 0 && d->length > 0) {
+        if (d->kind == kDescTextRoutine && n->dataLength == 0 && d->length > 0 &&
+            !convertedComputed(d)) {
           // Text read in another encoding (its partner's in a join), converted for each record
           // into a copy of the longest text the conversion gives, filled with the encoding's
           // blank, and collated there by the routine of that encoding.
@@ -839,13 +852,34 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         }
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
-          d != nullptr && unlengthedDerived(item, n) && n->dataLength <= 0 &&
-          n->comparedFilled == 0 && n->keptFilledLength == 0 && item.compareRoutine != nullptr) {
+          d != nullptr &&
+          (unlengthedDerived(item, n) || (unlengthedComputed(item, n) && convertedComputed(d))) &&
+          n->dataLength <= 0 && n->comparedFilled == 0 && n->keptFilledLength == 0 &&
+          item.compareRoutine != nullptr) {
         // Unicode text the task computes without a length it keeps within (a function of a
-        // field of such text): kept whole in the record's variable section, as it stands in its
-        // encoding, and collated there by the routine of that encoding at its own length.
+        // field of such text, or of text of another encoding read in this one): kept whole in
+        // the record's variable section, as it stands in its encoding, and collated there by the
+        // routine of that encoding at its own length.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
         copies[*count].byRoutine = 1;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && unicodeText(n) &&
+          d != nullptr &&
+          (unlengthedDerived(item, n) || (unlengthedComputed(item, n) && convertedComputed(d))) &&
+          n->dataLength <= 0 && n->comparedFilled != 0 && n->comparedFillWidth > 1 &&
+          n->keptFilledLength == 0 && item.compareRoutine != nullptr) {
+        // Such text whose join partner lies at a fixed place: collated by that routine filled
+        // with the encoding's blank (the fill character) to the longer value's length, as the
+        // pairing compares it with its partner's values.
+        auto* fill = static_cast<KeyAreaPadWeights*>(vhgtmef(sizeof(KeyAreaPadWeights)));
+        *fill = KeyAreaPadWeights{{}, n->comparedFillWidth};
+        std::memcpy(fill->bytes, n->comparedFill, static_cast<size_t>(n->comparedFillWidth));
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        copies[*count].byRoutine = 1;
+        copies[*count].filled = 1;
+        copies[*count].filledWith = fill;
         copies[(*count)++].variable = 1;
         return true;
       }

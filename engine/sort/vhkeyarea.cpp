@@ -221,6 +221,15 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
             part.routine = ownRoutine;
             part.parameter = ownParameter;
           }
+          if (copy.byRoutine != 0 && copy.filled != 0 && copy.filledWith != nullptr &&
+              ownRoutine != nullptr) {
+            // Filled with a character of two or four bytes, compared by that routine.
+            auto* filledBy =
+                static_cast<KeyAreaFilledRoutine*>(vhgtmef(sizeof(KeyAreaFilledRoutine)));
+            *filledBy = KeyAreaFilledRoutine{ownRoutine, ownParameter, *copy.filledWith};
+            part.routine = &vh_compare_variable_filled_by_routine;
+            part.parameter = filledBy;
+          }
           if (copy.caller != nullptr) {
             // A nullable value leads with its null state byte, which the routine does not read.
             part.routine = copy.keptNull != 0 ? &vh_compare_caller_kept_null
@@ -861,6 +870,27 @@ int vh_compare_variable_filled(const unsigned char* value1, const unsigned char*
     if (rest[k] != weight) return (rest[k] > weight) == first ? 1 : -1;
   }
   return 0;
+}
+
+int vh_compare_variable_filled_by_routine(const unsigned char* value1,
+                                          const unsigned char* value2, const int32_t* length1,
+                                          const int32_t* length2, void** parameter) {
+  const auto* by = static_cast<const KeyAreaFilledRoutine*>(*parameter);
+  void* own = by->parameter;
+  const bool firstShorter = *length1 < *length2;
+  const int32_t shorter = firstShorter ? *length1 : *length2;
+  const int32_t longer = firstShorter ? *length2 : *length1;
+  if (shorter == longer || by->fill.width <= 0)
+    return by->routine(value1, value2, length1, length2, &own);
+  // Each thread fills into a buffer of its own, which grows only for a longer value.
+  thread_local std::vector<unsigned char> work;
+  if (work.size() < static_cast<size_t>(longer)) work.resize(static_cast<size_t>(longer));
+  if (shorter > 0)
+    std::memcpy(work.data(), firstShorter ? value1 : value2, static_cast<size_t>(shorter));
+  for (int32_t at = shorter; at < longer; ++at)
+    work[static_cast<size_t>(at)] = by->fill.bytes[(at - shorter) % by->fill.width];
+  return firstShorter ? by->routine(work.data(), value2, &longer, length2, &own)
+                      : by->routine(value1, work.data(), length1, &longer, &own);
 }
 
 namespace {

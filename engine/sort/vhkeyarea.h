@@ -140,7 +140,8 @@ struct KeyAreaCopy {
   // padding's length as vh_compare_caller_sequence_padded hands values on.
   const CallerPadding* caller = nullptr;
   // 1: such a value kept as it stands compares by its part's own routine (the collating routine
-  // of its encoding, or the locale's) at its own length.
+  // of its encoding, or the locale's) at its own length; with filled and filledWith, the shorter
+  // filled with that character to the longer's length (vh_compare_variable_filled_by_routine).
   int32_t byRoutine = 0;
   // Such a value weighed as a whole (kKeyAreaVariableWeighed, or through transform) is weighed
   // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
@@ -357,6 +358,21 @@ struct KeyAreaPadWeights {
 // after another, as a delimited field weighed by the same table compares.
 int vh_compare_variable_filled(const unsigned char* value1, const unsigned char* value2,
                                const int32_t* length1, const int32_t* length2, void** parameter);
+
+// Such values compared by their encoding's collating routine, the shorter filled with the fill
+// character (of two or four bytes) to the longer's length: the parameter, a
+// KeyAreaFilledRoutine. A join key the task computes without a length of Unicode text of an
+// encoding of its own whose partner lies at a fixed place is ordered so, as the pairing compares
+// them ("ab" with "ab" and blanks).
+struct KeyAreaFilledRoutine {
+  int (*routine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
+                 void**);
+  void* parameter;
+  KeyAreaPadWeights fill;
+};
+int vh_compare_variable_filled_by_routine(const unsigned char* value1,
+                                          const unsigned char* value2, const int32_t* length1,
+                                          const int32_t* length2, void** parameter);
 
 // Locates the slots of a record's area again over its rebuilt data (by the source number in the
 // area, when records carry one); the copies and the bytes a summary carries stay.

@@ -1639,6 +1639,8 @@ int32_t callerReadLength(const JoinSideRun* side, const JoinKeyItem& key) {
   return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
 }
 
+bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key);
+
 }  // namespace
 
 TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side, int32_t sort) {
@@ -1679,8 +1681,10 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
       }
       if (side->keys[i].comparedFilled != 0) {
         key->keyFlags |= kKeyComparedFilled;
-        // Text of two- or four-byte characters is filled with its encoding's fill character.
-        if (side->keys[i].encodedBlank != 0 && side->keys[i].weightWidth > 1) {
+        // Text of two- or four-byte characters, or of an EBCDIC code page compared with one at a
+        // fixed place (collateFilledOwnEncoding), is filled with its encoding's fill character.
+        if (side->keys[i].encodedBlank != 0 &&
+            (side->keys[i].weightWidth > 1 || computedWithoutLength(side, side->keys[i]))) {
           std::memcpy(key->filledCharacter, side->keys[i].padWeights,
                       sizeof key->filledCharacter);
           key->filledCharacterWidth = side->keys[i].weightWidth;
@@ -2023,17 +2027,25 @@ void weighComputedAtItsLength(const JoinSideRun* side, JoinKeyItem* key) {
 }
 
 // 1 when a key is a text the task computes without a length it keeps within (a function of a
-// delimited field, a concatenation of such fields): its side's sort keeps each value whole
-// behind its record and orders the values byte by byte, a value that is the start of another
-// first, as they stand or as their weights (engine/sort/vhkeyarea.h).
+// delimited field, a concatenation of such fields, or such a value the join check reads in its
+// partner's encoding): its side's sort keeps each value whole behind its record and orders the
+// values byte by byte, a value that is the start of another first, as they stand or as their
+// weights (engine/sort/vhkeyarea.h).
 bool computedWithoutLength(const JoinSideRun* side, const JoinKeyItem& key) {
   // A derived field (a value field), not a field of the record read through a conversion.
   constexpr int32_t kValueField = 3;
   if (key.kind != kJoinValueEvaluated || key.field == nullptr || key.field->kind != kValueField ||
-      key.value == nullptr || key.value->kind == kDescRecordField ||
-      key.value->kind == kDescDelimited || key.value->kind == kDescEnclosed ||
-      key.value->kind == kDescTextRoutine || key.value->kind == kDescConverted ||
-      key.dataType != kTypeCharacter || side->keysBySource != nullptr)
+      key.value == nullptr || key.dataType != kTypeCharacter || side->keysBySource != nullptr)
+    return false;
+  // Such a value read in its partner's encoding (the join check's conversion of it, through a
+  // text routine) is kept whole as the converted text.
+  const ProcessingDescriptor* computed = key.value;
+  if (computed->kind == kDescTextRoutine &&
+      computed->slot[kTextRoutineSlotChild].descriptor != nullptr)
+    computed = computed->slot[kTextRoutineSlotChild].descriptor;
+  if (computed->kind == kDescRecordField || computed->kind == kDescDelimited ||
+      computed->kind == kDescEnclosed || computed->kind == kDescTextRoutine ||
+      computed->kind == kDescConverted || key.value->kind == kDescConverted)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   return info != nullptr && info->length == 0;
@@ -2131,8 +2143,12 @@ int compareFilledUnicode(const unsigned char* a, const unsigned char* b, const i
   const bool aShorter = *aLength < *bLength;
   const int32_t shorter = aShorter ? *aLength : *bLength;
   const int32_t longer = aShorter ? *bLength : *aLength;
-  if (shorter == longer || longer > filled->room)
-    return filled->routine(a, b, aLength, bLength, &own);
+  if (shorter == longer) return filled->routine(a, b, aLength, bLength, &own);
+  if (longer > filled->room) {
+    // (A value the task computes without a length may be longer than its partner's key.)
+    filled->work = static_cast<unsigned char*>(vhgtmef(longer + 1));
+    filled->room = longer;
+  }
   std::memcpy(filled->work, aShorter ? a : b, static_cast<size_t>(shorter));
   // (A length of part of a character ends in that part of a blank.)
   for (int32_t at = shorter; at < longer; at += filled->blankWidth)
@@ -2235,9 +2251,59 @@ int32_t computedOfALength(const JoinSideRun* side, const JoinKeyItem& key) {
       (key.value != nullptr && key.value->kind == kDescConverted))
     return 0;
   if (key.value != nullptr && key.value->kind == kDescTextRoutine)
-    return static_cast<int32_t>(key.value->length);
+    return computedWithoutLength(side, key) ? 0 : static_cast<int32_t>(key.value->length);
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
+}
+
+// A key the task computes without a length (computedWithoutLength) of text of an encoding of its
+// own, not its records' (ownWholeEncoding: a function of a field naming UTF-16LE or CP37USA in
+// records of one-byte characters, or of one the join check reads in such an encoding), compared
+// as it stands, whose partner lies at a fixed place or is computed of one length (a field read in
+// that encoding) in the same encoding, compared as it stands too: both compare by that encoding's
+// collating routine (its bytes where they order as its code points, or of an EBCDIC code page),
+// the shorter value filled with the encoding's blank (or the key fill byte in each of its bytes)
+// to the longer's length, as the partner's sort fills its values ("ab" pairs with "ab" and
+// blanks); the key's side's sort orders the values it keeps whole so filled (comparedFilled, with
+// that blank). False, the keys left alone, for other keys.
+bool collateFilledOwnEncoding(const JoinSideRun* side, JoinKeyItem* key,
+                              const JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  const auto asItStands = [](const JoinKeyItem& k) {
+    return k.byLocale == 0 && k.localeChanges == nullptr && k.transform == nullptr &&
+           k.weights == nullptr && k.weighed == 0 && k.valueRoutine == nullptr &&
+           k.compare == nullptr && k.numberText == nullptr && k.encodedBlank != 0 &&
+           k.weightWidth >= 1 && k.weightWidth <= 4 && k.padWidth == 0 && k.joiner == nullptr;
+  };
+  const FieldEncodingDescriptor* own = ownWholeEncoding(side, *key);
+  const FieldEncodingDescriptor* other = ownWholeEncoding(partnerSide, *partner);
+  if (own == nullptr || other == nullptr || own->code != other->code ||
+      own->characterByteOrder != other->characterByteOrder || !asItStands(*key) ||
+      !asItStands(*partner) ||
+      (partner->kind != kJoinValueFixed && computedOfALength(partnerSide, *partner) == 0) ||
+      key->weightWidth != partner->weightWidth ||
+      std::memcmp(key->padWeights, partner->padWeights, sizeof key->padWeights) != 0 ||
+      partnerSide->keysBySource != nullptr)
+    return false;
+  void* routine = reinterpret_cast<void*>(&vh_compare_variable_values);
+  void* parameter = nullptr;
+  const bool unicode = own->code == 14 || own->code == 15;
+  if (unicode) vh_unicode_compare_routine(own, &routine, &parameter);
+  auto* filled = static_cast<FilledUnicodeCompare*>(zeroed(sizeof(FilledUnicodeCompare)));
+  filled->routine = reinterpret_cast<decltype(filled->routine)>(routine);
+  filled->parameter = parameter;
+  std::memcpy(filled->blank, key->padWeights, sizeof filled->blank);
+  filled->blankWidth = key->weightWidth;
+  filled->room = std::max(std::max(partner->length, computedOfALength(partnerSide, *partner)),
+                          side->longest);
+  filled->work = static_cast<unsigned char*>(zeroed(filled->room + 1));
+  const int32_t byCodePoints = unicode && isUnicodeCollationEnabled() ? 0 : 1;
+  for (JoinKeyItem* k : {key, partner}) {
+    k->valueRoutine = &compareFilledUnicode;
+    k->valueParameter = filled;
+    k->byCodePoints = byCodePoints;
+  }
+  key->comparedFilled = 1;
+  return true;
 }
 
 // 1 when each input's own key (JoinSideRun::keysBySource) of a key of a side whose inputs'
@@ -2986,7 +3052,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !weighFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, &partnerSide->keys[i],
                          control->keyFillByte) &&
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
-                                   &partnerSide->keys[i]))
+                                   &partnerSide->keys[i]) &&
+        !collateFilledOwnEncoding(wholeSide, &wholeSide->keys[i], partnerSide,
+                                  &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind, other than texts of one-byte characters "
                          "delimited, at a fixed place or computed of one length compared as they "
@@ -2998,7 +3066,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     if (leftWhole && rightWhole) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their
-      // bytes: their sides' sorts would have to read both in one encoding.
+      // bytes: the join check reads one in the other's encoding (or both as ISO-8859-1), which
+      // both sides' sorts order; those it leaves apart would have to be read in one here.
       const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
       if ((leftOwn != nullptr || rightOwn != nullptr) &&

@@ -3657,6 +3657,162 @@ def unicode_keys_without_a_length_pair_by_their_code_points(work):
                          lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
 
 
+def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
+    """Join keys the task computes without a length of their own (Trim or ToUpper of a field at a
+    fixed place) over texts of different encodings on the two sides, in records of one-byte
+    characters: UTF-16LE against UTF-16BE, UTF-16BE against UTF-32LE, UTF-16LE against code page
+    037 (CP37USA) on either side, UTF-16LE against the records' own text, code page 037 against
+    code page 500 (which place '[', ']' and '|' apart) and against the records' own text. The
+    values hold one text in bytes that never match (the run stopped as not built): one side's
+    values are read in the other's encoding (two code pages both as ISO-8859-1), and the keys
+    pair by their text at their own lengths, the merge join writing them in the order of the
+    text's code points, as both sides' sorts order them (U+0100 after 'b', a character beyond
+    U+FFFF after U+FF21). python3's pairs (codecs), both sides' unpaired records kept, duplicates
+    on both sides, every join method, in memory and through sortwork."""
+    rng = random.Random(5391)
+    wide = ["a", "A", "b", " ", "\u00e9", "\u0100", "\u0161", "\uff21", "\U0001F600"]
+    latin = ["a", "A", "b", " ", "\u00e9", "[", "]", "|"]
+    functions = {"Trim": lambda t: t.strip(" "), "ToUpper": str.upper}
+    cases = (
+        # (name, the left field's encoding and codec, the right's (None: the records' own text,
+        # Latin-1), function, letters, records a side)
+        ("UTF-16LE against UTF-16BE", ("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
+         "Trim", wide, 1200),
+        ("UTF-16BE against UTF-32LE", ("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
+         "ToUpper", wide, 1200),
+        ("UTF-16LE against CP37USA", ("UTF-16LE", "utf-16-le"), ("CP37USA", "cp037"), "Trim",
+         latin, 1200),
+        ("CP37USA against UTF-16LE", ("CP37USA", "cp037"), ("UTF-16LE", "utf-16-le"), "ToUpper",
+         latin, 1200),
+        ("UTF-16LE against the records' text", ("UTF-16LE", "utf-16-le"), (None, "latin-1"),
+         "Trim", latin, 1200),
+        ("CP37USA against CP500GLOBAL", ("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"), "Trim",
+         latin, 1200),
+        ("CP37USA against the records' text", ("CP37USA", "cp037"), (None, "latin-1"), "ToUpper",
+         latin, 1200),
+        ("UTF-16LE against CP37USA through sortwork", ("UTF-16LE", "utf-16-le"),
+         ("CP37USA", "cp037"), "Trim", latin + list("cdefghijkl"), 30000),
+    )
+    for name, left, right, function, letters, count in cases:
+        value = functions[function]
+        many = count > 10000
+        units = 6 if many else 4
+        records = {}
+        fields = {}
+        for side, (encoding, codec), share in (("left", left, count), ("right", right,
+                                                                      count * 2 // 3)):
+            blank = " ".encode(codec)
+            tag = side[0].upper()
+
+            def text():
+                # At most units units of the encoding.
+                while True:
+                    size = rng.randrange(3, units) if many else rng.randrange(0, units)
+                    t = "".join(rng.choice(letters) for _ in range(size))
+                    if len(t.encode(codec)) <= units * len(blank):
+                        return t
+            lines = []
+            for i in range(share):
+                encoded = text().encode(codec)
+                encoded += blank * (units - len(encoded) // len(blank))
+                lines.append(encoded + b"%s%05d\n" % (tag.encode(), i))
+                records.setdefault(side, []).append((value(encoded.decode(codec)),
+                                                     f"{tag}{i:05d}"))
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(lines))
+            own = f" ENCODING {encoding}" if encoding else ""
+            fields[side] = f"{side[0]}a CHARACTER {units * len(blank)}{own}"
+        expected, key_of = unpaired_join_as_python(records, lambda k: (k, [ord(c) for c in k]))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                f"/INFILE left.d STREAM LF\n"
+                f"/RECORDLAYOUT lr {{ {fields['left']}, lt CHARACTER 6 }}\n/JOINKEYS h\n"
+                "/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ {fields['right']}, rt CHARACTER 6 }}\n/JOINKEYS g\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL {function}(la)\n"
+                f"/DERIVEDFIELD g FUNCTIONCALL {function}(ra)\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"computed keys of texts of different encodings, {name}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+        if len([p for p in expected if len(p) > 6]) < count // 10:
+            fail(f"computed keys of texts of different encodings, {name}",
+                 "the generated sides pair too little")
+
+
+def computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys(work):
+    """A join key the task computes without a length of its own (Trim or ToUpper of a field at a
+    fixed place naming UTF-16LE, UTF-32LE or CP37USA, in records of one-byte characters) joined
+    to a key at a fixed place of the other side in the same encoding, in another one (UTF-16BE,
+    code page 037 or 500) or of the records' own text (it stopped as not built): the partner is
+    read in the computed key's encoding, or the computed key in the partner's, and the values pair
+    by their text filled with the encoding's blanks ("ab" with "ab" and blanks), the merge join
+    writing them in the order of the filled text's code points ('ab' after 'ab\x01'), or of its
+    bytes in code page 037 where both sides are in it, as both sides' sorts order them. python3's
+    pairs (codecs), both sides' unpaired records kept, every join method."""
+    rng = random.Random(5393)
+    wide = ["a", "A", "b", " ", "\x01", "\u00e9", "\u0100", "\uff21", "\U0001F600"]
+    latin = ["a", "A", "b", " ", "\x01", "\u00e9", "[", "|"]
+    functions = {"Trim": lambda t: t.strip(" "), "ToUpper": str.upper}
+    cases = (
+        # (name, the computed key's encoding and codec, the fixed key's (None: the records' own
+        # text, Latin-1), function, letters, the codec whose bytes order the keys)
+        ("UTF-16LE against UTF-16LE", ("UTF-16LE", "utf-16-le"), ("UTF-16LE", "utf-16-le"),
+         "Trim", wide, "utf-32-be"),
+        ("UTF-32LE against UTF-16BE", ("UTF-32LE", "utf-32-le"), ("UTF-16BE", "utf-16-be"),
+         "ToUpper", wide, "utf-32-be"),
+        ("UTF-16LE against CP37USA", ("UTF-16LE", "utf-16-le"), ("CP37USA", "cp037"), "ToUpper",
+         latin, "utf-32-be"),
+        ("UTF-16LE against the records' text", ("UTF-16LE", "utf-16-le"), (None, "latin-1"),
+         "Trim", latin, "utf-32-be"),
+        ("CP37USA against CP37USA", ("CP37USA", "cp037"), ("CP37USA", "cp037"), "Trim", latin,
+         "cp037"),
+        ("CP37USA against CP500GLOBAL", ("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"),
+         "ToUpper", latin, "utf-32-be"),
+    )
+    units = 4
+    for name, computed, fixed, function, letters, ordering in cases:
+        value = functions[function]
+        records = {}
+        fields = {}
+        for side, (encoding, codec), count in (("left", computed, 900), ("right", fixed, 600)):
+            blank = " ".encode(codec)
+            tag = side[0].upper()
+            lines = []
+            for i in range(count):
+                while True:
+                    t = "".join(rng.choice(letters) for _ in range(rng.randrange(0, units)))
+                    if len(t.encode(codec)) <= units * len(blank):
+                        break
+                encoded = t.encode(codec) + blank * (units - len(t.encode(codec)) // len(blank))
+                lines.append(encoded + b"%s%05d\n" % (tag.encode(), i))
+                text = encoded.decode(codec)
+                records.setdefault(side, []).append(
+                    ((value(text) if side == "left" else text).rstrip(" "), f"{tag}{i:05d}"))
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(lines))
+            own = f" ENCODING {encoding}" if encoding else ""
+            fields[side] = f"{side[0]}a CHARACTER {units * len(blank)}{own}"
+        # Equal filled with blanks: the text without its trailing blanks; ordered as filled.
+        expected, key_of = unpaired_join_as_python(
+            records, lambda k: (k, list(k.ljust(2 * units).encode(ordering))))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        task = (f"/INFILE left.d STREAM LF\n"
+                f"/RECORDLAYOUT lr {{ {fields['left']}, lt CHARACTER 6 }}\n/JOINKEYS h\n"
+                "/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ {fields['right']}, rt CHARACTER 6 }}\n/JOINKEYS ra\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL {function}(la)\n/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"computed keys of an encoding of their own, {name}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+        if len([p for p in expected if len(p) > 6]) < 100:
+            fail(f"computed keys of an encoding of their own, {name}",
+                 "the generated sides pair too little")
+
+
 def unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points(work):
     """Join keys at a fixed place naming UTF-16LE, UTF-16BE or UTF-32LE as their own encoding in
     records of one-byte characters, on both sides, pair the records whose texts are equal and
@@ -6972,6 +7128,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
              unicode_keys_without_a_length_pair_by_their_code_points,
+             computed_keys_of_texts_of_different_encodings_pair_by_their_text,
+             computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_longer_than_their_records_pair_whole,
