@@ -488,15 +488,6 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   // The locale's order is changed by a table of one weight a byte only (ContextCollation), and
   // text compared as the locale's characters is collated by the locale.
   if (changedWide && !byChanges) vhinterr("VHGRECI", 3);
-  if (changedWide && !fixed && *length > kLongestFoundLocaleText) {
-    // Longer than a key area's copy holds (a piece of a field read with enclosing characters):
-    // its weights kept whole in the record's variable section, weighed filled with its
-    // encoding's blanks to its length (place 0).
-    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-    *whole = KeyAreaLocale{collation->weights, 0, *wide, 0};
-    return whole;
-  }
-  if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
     if (!byChanges) return nullptr;
@@ -504,6 +495,15 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   } else if (n->kind != kKeyPartVariable || (item.compareRoutine != &vh_locale_compare_lengths &&
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
+  }
+  if (!fixed && *length > kLongestFoundLocaleText) {
+    // Longer than a key area's copy holds (a delimited field of a long given length, a piece of
+    // a field read with enclosing characters): its weights kept whole in the record's variable
+    // section, of the value filled with the pad byte (its encoding's blanks) to its length
+    // (place 0).
+    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+    *whole = KeyAreaLocale{changes, 0, wide != nullptr ? *wide : WideLocaleForm{}, 0};
+    return whole;
   }
   // A join key of such characters shorter than its partner (at a fixed place, or a delimited
   // one of a given length) is weighed filled with its encoding's blanks to the partner's length

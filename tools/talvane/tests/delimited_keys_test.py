@@ -1236,6 +1236,48 @@ def wide_keys_longer_than_the_key_area(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def one_byte_keys_longer_than_the_key_area(work):
+    """Delimited keys of records of one-byte characters of a given length longer than 256 bytes
+    (one byte past them, and 300) collated by the locale as it stands (en_US.utf8) and through
+    the task's changes to its order (LOCALE FOLDED under de_DE.iso88591, LOCALE NULLCHAR '-'),
+    in the locale's own bytes and in an EBCDIC code page (CP37USA, read as the locale's
+    characters): each value within its length filled with blanks to it, differing only past the
+    256th byte or by an ignored '-' there, decoded equal python3's stable order by
+    locale.strxfrm of the changed text, in memory and through sortwork; a /MERGE of two halves
+    each sorted so gives the same order. So do such keys read with ENCLOSEDBY '"', every other
+    value enclosed (they stopped as not built: longer than a key area's copy)."""
+    import locale
+    rng = random.Random(5384)
+    sequences = (("LOCALE", "en_US.utf8", lambda k: k, "aAbBc -"),
+                 ("LOCALE FOLDED", "de_DE.iso88591", folded, "aAbBc\u00e9\u00c9 -"),
+                 ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""), "aAbBc -"))
+    for sequence, language, change, letters in sequences:
+        locale.setlocale(locale.LC_COLLATE, language)
+        own = "utf-8" if language.endswith("utf8") else "latin-1"
+        for encoding, codec in (("", own), (" ENCODING CP37USA", "cp037")):
+            for length in (257, 300):
+                stem = "".join(rng.choice(letters) for _ in range(length - 3))
+                keys = [stem[:rng.randrange(length - 6, length - 2)] +
+                        "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                        for _ in range(600)]
+                keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+                         for _ in range(100)]
+                weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
+                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                for form in ("", " ENCLOSEDBY '\"'"):
+                    lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
+                             for i, k in enumerate(keys)]
+                    wide_sorted_and_merged(work, f"long one-byte keys by {sequence} of {length} "
+                                           f"bytes{form}{encoding}", lines, codec,
+                                           f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                           f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form}"
+                                           f"{encoding}\n",
+                                           f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
+                                           f"STREAM LF{encoding}", {"LC_ALL": language},
+                                           "".join(lines[i] + "\n" for i in order))
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_by_a_sequence(work):
     """A sequence does not weigh keys of UTF-16 and UTF-32 records (their characters are not in
     ASCII's encoding): a sequence's table over a delimited key of three characters or to its
@@ -1664,6 +1706,7 @@ def main():
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
         wide_keys_longer_than_the_key_area(work)
+        one_byte_keys_longer_than_the_key_area(work)
         wide_keys_by_a_sequence(work)
         derived_keys_by_a_table(work)
         text_to_the_record_end_by_a_sequence(work)
