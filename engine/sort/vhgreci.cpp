@@ -496,15 +496,22 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
-  if (!fixed && *length > kLongestFoundLocaleText) {
+  // A span of several delimited fields ending within its last one counts the longest record's
+  // bytes as its length: it is not weighed filled to it.
+  constexpr int kFirstField = 0;  // a delimited field's first and last fields
+  constexpr int kLastField = 3;
+  const bool span = (d->kind == kDescDelimited || d->kind == kDescEnclosed) &&
+                    d->slot[kLastField].word > d->slot[kFirstField].word;
+  if (!fixed && *length > kLongestFoundLocaleText && (!span || changedWide)) {
     // Longer than a key area's copy holds (a delimited field of a long given length, a piece of
-    // a field read with enclosing characters): its weights kept whole in the record's variable
-    // section, of the value filled with the pad byte (its encoding's blanks) to its length
-    // (place 0).
+    // a field read with enclosing characters, a value the task computes of such a length): its
+    // weights kept whole in the record's variable section, of the value filled with the pad
+    // byte (its encoding's blanks) to its length (place 0).
     auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
     *whole = KeyAreaLocale{changes, 0, wide != nullptr ? *wide : WideLocaleForm{}, 0};
     return whole;
   }
+  if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   // A join key of such characters shorter than its partner (at a fixed place, or a delimited
   // one of a given length) is weighed filled with its encoding's blanks to the partner's length
   // (the key set-up's filledLength, in bytes).
@@ -527,6 +534,23 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
       d == nullptr || d->kind == kDescRecordField || (item.nullKind == 2 && !keptState(n)) ||
       item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
       n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
+    return nullptr;
+  return static_cast<const CollationTable*>(item.routineParameter);
+}
+
+// The transform of such a text (weighedByTransform's, not a span of several delimited fields)
+// longer than a key area's copy takes: its weight strings are kept whole in the variable section
+// of the value filled to its length. None for any other part.
+const CollationTable* weighedBeyondArea(const KeyCompareItem& item, const KeyNode* n) {
+  constexpr int kFirstField = 0;  // a delimited field's first and last fields
+  constexpr int kLastField = 3;
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || unicodeText(n) ||
+      d == nullptr || d->kind == kDescRecordField || (item.nullKind == 2 && !keptState(n)) ||
+      item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
+      n->dataLength <= kLongestFoundLocaleText ||
+      ((d->kind == kDescDelimited || d->kind == kDescEnclosed) &&
+       d->slot[kLastField].word > d->slot[kFirstField].word))
     return nullptr;
   return static_cast<const CollationTable*>(item.routineParameter);
 }
@@ -614,8 +638,11 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
   if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr || d == nullptr ||
       d->kind == kDescRecordField || n->dataType != kTypeCharacter || unicodeText(n) ||
-      (item.nullKind == 2 && !keptState(n)) || n->dataLength <= 0 ||
-      n->dataLength > kLongestWeighedCopy)
+      (item.nullKind == 2 && !keptState(n)) || n->dataLength <= 0)
+    return false;
+  // A delimited field longer than that is weighed where it lies; a value the task computes of
+  // any length is copied as its weights.
+  if (n->dataLength > kLongestWeighedCopy && (d->kind == kDescDelimited || d->kind == kDescEnclosed))
     return false;
   const int32_t width = collation->width > 0 ? collation->width : 1;
   if (n->keyLength != n->dataLength * width) return false;
@@ -965,6 +992,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++] = KeyAreaCopy{index,   0,      n->dataLength, 0,
                                          n->dataLength * transform->width, nullptr, 1, d,
                                          nullptr, nullptr, transform};
+        return true;
+      }
+      if (const CollationTable* transform = weighedBeyondArea(item, n)) {
+        // Such a text longer than a key area's copy takes: its weight strings of the value
+        // filled with the pad byte to its length kept whole in the variable section, level
+        // after level.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
+                                     nullptr, nullptr, transform};
+        copies[*count].filledLength = n->dataLength;
+        copies[(*count)++].variable = 1;
         return true;
       }
       int32_t weighedLength = 0;

@@ -2950,45 +2950,67 @@ def pairs_by_every_method(work, name, task, where, expected, key_of, oracle):
             fail(named, "not in the keys' order")
 
 
-def delimited_keys_longer_than_the_key_area_pair_by_the_locale(work):
-    """Delimited keys of a given length longer than 256 bytes (300 on both sides; 280 against
-    300, either side the shorter) collated by the en_US.utf8 locale, of records in the locale's
-    bytes and in an EBCDIC code page (CP37USA, read as the locale's characters): values sharing
-    a long beginning and differing past the 256th byte (by case, blanks and '-', which the locale
-    weighs at its later levels) pair as python3 pairs them by locale.strxfrm of each value
-    within its side's length filled with blanks to the longer length, the merge join in that
-    order, by every method (they stopped as not built: longer than a key area's copy)."""
+def keys_longer_than_the_key_area_pair_by_their_collation(work):
+    """Keys of a given length longer than 256 bytes, delimited fields ("1:1 - 1:300") and
+    fields derived from a delimited field ("300 CHARACTER"), 300 bytes on both sides or 280
+    against 300 (either side the shorter), collated by the en_US.utf8 locale as it stands and
+    ignoring '-', by ASCII FOLDED (a table) and by a folded sequence that ignores '-' (a
+    transform); delimited ones by the locale of records in an EBCDIC code page too (CP37USA,
+    read as the locale's characters): values sharing a long beginning and differing past the
+    256th byte (by case, blanks and '-') pair as python3 pairs them by the weights of each value
+    within its side's length filled with blanks to the longer length (locale.strxfrm, the
+    sequences' weights), the merge join in that order, by every method; the hash join leaves a
+    derived key paired with a delimited one to the merge join (HSJKTM). They stopped as not
+    built: longer than a key area's copy."""
     rng = random.Random(5385)
     stem = "".join(rng.choice("ab") for _ in range(270))
 
     def key():
         return stem[:rng.randrange(250, 270)] + \
             "".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 3)))
+    sequences = (("LOCALE", lambda k: locale.strxfrm(k)),
+                 ("LOCALE NULLCHAR '-'", lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("ASCII FOLDED", lambda k: k.upper()),
+                 ("ASCII NULLCHAR '-' FOLDED", lambda k: k.replace("-", "").upper()))
+    # (left key, right key): a delimited field of a length ("d") or one derived ("v").
+    forms = (("d", 300, "d", 300), ("d", 280, "d", 300), ("d", 300, "d", 280),
+             ("v", 300, "v", 300), ("d", 300, "v", 300), ("v", 280, "d", 300),
+             ("v", 300, "d", 280))
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
-        for lengths in ((300, 300), (280, 300), (300, 280)):
-            longest = max(lengths)
-            cut = dict(zip(("left", "right"), lengths))
-            for encoding, codec in (("", "utf-8"), (" ENCODING CP37USA", "cp037")):
-                sides = {"left": [(key(), "L%05d" % i) for i in range(600)],
-                         "right": [(key(), "R%05d" % i) for i in range(400)]}
-                for side, records in sides.items():
-                    with open(os.path.join(work, side + ".txt"), "wb") as f:
-                        f.write("".join("%s,%s\n" % r for r in records).encode(codec))
-                compared = {s: [(k[:cut[s]].ljust(longest), p) for k, p in records]
-                            for s, records in sides.items()}
-                expected, key_of = unpaired_join_as_python(
-                    compared, lambda k: (locale.strxfrm(k),) * 2)
-                task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
-                        f"/INFILE left.txt STREAM LF FIELDSEPARATOR ','{encoding}\n/JOINKEYS lk\n"
-                        f"/INFILE right.txt STREAM LF FIELDSEPARATOR ','{encoding}\n"
-                        f"/JOINKEYS rk\n/FIELDS lk 1:1 - 1:{cut['left']}, lp 2:, "
-                        f"rk 1:1 - 1:{cut['right']}, rp 2:\n/JOIN UNPAIRED\n"
-                        f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n"
-                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-                pairs_as_python(f"delimited keys of {lengths} bytes by the locale{encoding}",
-                                work, task, {"LC_ALL": "en_US.utf8"}, methods_for(False),
-                                expected, lambda line: key_of[line[:6]], codec)
+        for sequence, weights in sequences:
+            for lform, llength, rform, rlength in forms:
+                codecs = (("", "utf-8"), (" ENCODING CP37USA", "cp037")) \
+                    if sequence == "LOCALE" and lform == rform == "d" else (("", "utf-8"),)
+                for encoding, codec in codecs:
+                    longest = max(llength, rlength)
+                    cut = {"left": llength, "right": rlength}
+                    sides = {"left": [(key(), "L%05d" % i) for i in range(500)],
+                             "right": [(key(), "R%05d" % i) for i in range(300)]}
+                    for side, records in sides.items():
+                        with open(os.path.join(work, side + ".txt"), "wb") as f:
+                            f.write("".join("%s,%s\n" % r for r in records).encode(codec))
+                    compared = {s: [(k[:cut[s]].ljust(longest), p) for k, p in records]
+                                for s, records in sides.items()}
+                    expected, key_of = unpaired_join_as_python(
+                        compared, lambda k: (weights(k),) * 2)
+                    fields, derived = ["lp 2:", "rp 2:", "lf 1:", "rf 1:"], ""
+                    for name, form, length in (("lk", lform, llength), ("rk", rform, rlength)):
+                        if form == "d":
+                            fields.append(f"{name} 1:1 - 1:{length}")
+                        else:
+                            derived += f"/DERIVEDFIELD {name} {name[0]}f {length} CHARACTER\n"
+                    source = f"STREAM LF FIELDSEPARATOR ','{encoding}\n"
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n/INFILE left.txt {source}"
+                            f"/JOINKEYS lk\n/INFILE right.txt {source}/JOINKEYS rk\n"
+                            f"/FIELDS {', '.join(fields)}\n{derived}/JOIN UNPAIRED\n"
+                            f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    pairs_as_python(f"long keys by {sequence}: {lform}{llength} against "
+                                    f"{rform}{rlength}{encoding}", work, task,
+                                    {"LC_ALL": "en_US.utf8"}, methods_for(False), expected,
+                                    lambda line: key_of[line[:6]], codec,
+                                    "HSJKTM" if lform != rform else None)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -6779,7 +6801,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_over_several_fields_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values,
              enclosed_pieces_and_spans_pair_as_their_sides_sort,
-             delimited_keys_longer_than_the_key_area_pair_by_the_locale,
+             keys_longer_than_the_key_area_pair_by_their_collation,
              spans_of_sides_delimited_apart_pair_by_their_texts,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
