@@ -1083,6 +1083,19 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       // and weighed so, filled with the pad byte to its length.
       const bool computed = n->position < 0 && n->valueDescriptor != nullptr &&
                             n->valueDescriptor->kind != kDescRecordField;
+      if (collation != nullptr && collation->weights != nullptr && collation->localeFlag == 0 &&
+          collation->callerRoutine == nullptr && computed && at == item.offset &&
+          n->keyLength == item.length && n->sourceLength > 0 && *count == before) {
+        // A value the task computes of a length of its own (a derived field over a field with
+        // an indicator byte) collated by a sequence whose weights are not one a byte: evaluated
+        // for each record, filled with the pad byte to its length and copied as the weight
+        // strings of the sequence's transform; its part takes the whole copy.
+        const CollationTable* transform = collation->weights;
+        copies[(*count)++] = KeyAreaCopy{index,   0,       n->sourceLength, 0,
+                                         n->sourceLength * transform->width, nullptr, 1,
+                                         n->valueDescriptor, nullptr, nullptr, transform};
+        return true;
+      }
       if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
           (n->position < 0 && !computed) || n->keyLength != n->sourceLength * width ||
           at + n->keyLength > item.offset + item.length) {
@@ -1436,8 +1449,11 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       case kCmpMayBeCut:
         // A variable record may end inside the key: the missing bytes compare as the pad byte.
         part.kind = variable != 0 || item.compareCode == kCmpMayBeCut ? kKeyBytesToEnd : kKeyBytes;
-        // A converted text takes no room among the items: its copy's.
-        if (copied && item.length == 0) part.length = copies[copyCount - 1].span;
+        // A converted text takes no room among the items: its copy's; so does a value copied
+        // as a transform's weight strings.
+        if (copied && (item.length == 0 || (copyCount > 0 && copies[copyCount - 1].part == i &&
+                                            copies[copyCount - 1].transform != nullptr)))
+          part.length = copies[copyCount - 1].span;
         break;
       case kCmpPacked:
         part.kind = kKeyPacked;
