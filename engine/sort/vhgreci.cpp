@@ -692,12 +692,12 @@ const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNod
 }
 
 // Such a text (unlengthedConverted) read from a delimited field running to its field's end,
-// without a length a key area takes: a join collates it at its own length, as its delimited
-// partner.
+// however long the longest text its conversion gives: a join collates it at its own length, as
+// its delimited partner (weighed filled to that longest length it would order otherwise than
+// the pairing).
 bool convertedToFieldEnd(const KeyCompareItem& item, const KeyNode* n) {
   constexpr int kPositionEnd = 4;  // a delimited field's last offset in its last field, -1 none
-  if (!unlengthedConverted(item, n) || n->valueDescriptor->length <= kLongestFoundLocaleText)
-    return false;
+  if (!unlengthedConverted(item, n)) return false;
   const ProcessingDescriptor* source =
       n->valueDescriptor->slot[kTextRoutineSlotChild].descriptor;
   return source != nullptr && (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&

@@ -1408,6 +1408,58 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def delimited_ebcdic_keys_of_short_records_pair_at_their_own_length(work):
+    """A delimited key without a length of its own in code page 037 (CP37USA) joined to a
+    delimited ISO-8859-1 key, both inputs of records of at most 100 bytes (STREAM LF 100, so the
+    longest text the EBCDIC key's conversion gives is short), collated by the en_US.utf8 locale
+    as it stands and ignoring '-', or by a folded sequence that ignores '-' (a transform), on
+    either side: the EBCDIC key is collated as a whole at its own length as its partner is
+    ("ab" pairs with "ab", not with "ab "), and the join writes python3's pairs (strcoll, the
+    folded text without '-') in that order, threaded and inline, its sides sorted in memory and
+    through sortwork; asked for, the hash join leaves such keys to the merge join (HSJNSK)
+    (under the locale its side's sort weighed it filled to the longest text and the pairs were
+    wrong; under the transform it stopped as not built)."""
+    rng = random.Random(5388)
+    letters = "aAbB9-xY "
+    collated = functools.cmp_to_key(locale.strcoll)
+    # (sequence, a key's weights: those that pair equal, and the order they are written in)
+    sequences = (("LOCALE", lambda k: (locale.strxfrm(k), collated(k))),
+                 ("LOCALE NULLCHAR '-'", lambda k: (locale.strxfrm(k.replace("-", "")),
+                                                    collated(k.replace("-", "")))),
+                 ("ASCII NULLCHAR '-' FOLDED", lambda k: (k.replace("-", "").upper(),) * 2))
+    table = ["ab", "ab ", "AB", "a-", "a", "b ", "b", "", "-", " "]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for sequence, weights in sequences:
+            for ebcdic_side in ("left", "right"):
+                sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
+                    table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                             for _ in range(count)])]
+                    for side, count in (("left", 900), ("right", 600))}
+                for side, records in sides.items():
+                    codec = "cp037" if side == ebcdic_side else "latin-1"
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write(b"".join(k.encode(codec) + b"," + p.encode() + b"\n"
+                                         for k, p in records))
+                expected, key_of = unpaired_join_as_python(sides, weights)
+                encodings = {s: " ENCODING CP37USA" if s == ebcdic_side else "" for s in sides}
+                task = ("/INFILE left.dat STREAM LF 100 FIELDSEPARATOR ','\n"
+                        f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER{encodings['left']}, lp }}\n"
+                        "/JOINKEYS lk\n/INFILE right.dat STREAM LF 100 FIELDSEPARATOR ','\n"
+                        f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{encodings['right']}, rp }}\n"
+                        "/JOINKEYS rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                        "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    pairs_as_python(f"short-record EBCDIC key {ebcdic_side} by {sequence}"
+                                    f"{memory_name}", work,
+                                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task,
+                                    {"LC_ALL": "en_US.utf8"}, methods_for(False), expected,
+                                    lambda line: key_of[line[:6]], declined="HSJNSK")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def keys_to_the_record_end_pair_by_their_table(work):
     """Keys over text running to the record's end (after a 6-byte payload) of one-byte records
     under a sequence's table (ASCII FOLDED, EBCDIC's order) pair as python3 pairs the texts
@@ -6776,6 +6828,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_ebcdic_keys_weighed_by_their_partners_table,
+             delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
