@@ -1335,9 +1335,12 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         vh_raise_not_built("not built: keys read in another encoding without a length of their "
                            "own weighed as a whole filled to a partner's length, or by the "
                            "task's changes to the locale's order of more than one weight a byte");
-      if (computedOfUnknownLength(item, control))
-        vh_raise_not_built("not built: keys over values the task computes without a length (a "
-                           "derived field of a function that gives none)");
+      // A text the task computes without a length is kept whole in the variable section
+      // unless its null state is an indicator at a place of the record, which only fields at a
+      // fixed place (their indicator byte) and the values of an offset table (of a length of
+      // their own) carry: a function's value takes a null state of its own, an alias its
+      // field's record field. No task makes such a part.
+      if (computedOfUnknownLength(item, control)) vhinterr("VHGRECI", 5);
       vh_raise_not_built("not built: key values converted or collated into the key area");
     }
     // A null indicator in the record is compared where it lies, before the value (0: null).
