@@ -642,7 +642,8 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
     return false;
   // A delimited field longer than that is weighed where it lies; a value the task computes of
   // any length is copied as its weights.
-  if (n->dataLength > kLongestWeighedCopy && (d->kind == kDescDelimited || d->kind == kDescEnclosed))
+  if (n->dataLength > kLongestWeighedCopy &&
+      (d->kind == kDescDelimited || d->kind == kDescEnclosed))
     return false;
   const int32_t width = collation->width > 0 ? collation->width : 1;
   if (n->keyLength != n->dataLength * width) return false;
