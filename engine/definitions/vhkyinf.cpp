@@ -725,10 +725,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     // conversion settings a sequence does not apply to them, and the key compares as it would
     // without one; a join's side sorts so too, as the join pairs such keys (its set-up asks
     // vh_wide_key_ignores_sequence alike).
-    if (vhctx()->conversionSettings != nullptr)
-      vh_raise_not_built(
-          "not built: keys of two or four bytes a character collated by a sequence's weights "
-          "under conversion settings");
+    // Conversion settings are installed by no task text or call sequence (only the units that
+    // test their effects set them): such a key is never read under them.
+    if (vhctx()->conversionSettings != nullptr) vhinterr("VHKYINF", 1);
     // (Text running to the record's end compares so too, the bytes a shorter record lacks
     // standing as the records' blank: engine/sort/vhgreci.cpp.)
     auto* plain = static_cast<FieldProcessingInfo*>(vhgtmef(sizeof(FieldProcessingInfo)));

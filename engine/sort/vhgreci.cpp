@@ -488,15 +488,6 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   // The locale's order is changed by a table of one weight a byte only (ContextCollation), and
   // text compared as the locale's characters is collated by the locale.
   if (changedWide && !byChanges) vhinterr("VHGRECI", 3);
-  if (changedWide && !fixed && *length > kLongestFoundLocaleText) {
-    // Longer than a key area's copy holds (a piece of a field read with enclosing characters):
-    // its weights kept whole in the record's variable section, weighed filled with its
-    // encoding's blanks to its length (place 0).
-    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-    *whole = KeyAreaLocale{collation->weights, 0, *wide, 0};
-    return whole;
-  }
-  if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   const CollationTable* changes = nullptr;
   if (n->kind == kKeyPartVariableCollated) {
     if (!byChanges) return nullptr;
@@ -505,6 +496,22 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
                                                item.compareRoutine != &vh_locale_compare_wide)) {
     return nullptr;
   }
+  // A span of several delimited fields ending within its last one counts the longest record's
+  // bytes as its length: it is not weighed filled to it.
+  constexpr int kFirstField = 0;  // a delimited field's first and last fields
+  constexpr int kLastField = 3;
+  const bool span = (d->kind == kDescDelimited || d->kind == kDescEnclosed) &&
+                    d->slot[kLastField].word > d->slot[kFirstField].word;
+  if (!fixed && *length > kLongestFoundLocaleText && (!span || changedWide)) {
+    // Longer than a key area's copy holds (a delimited field of a long given length, a piece of
+    // a field read with enclosing characters, a value the task computes of such a length): its
+    // weights kept whole in the record's variable section, of the value filled with the pad
+    // byte (its encoding's blanks) to its length (place 0).
+    auto* whole = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+    *whole = KeyAreaLocale{changes, 0, wide != nullptr ? *wide : WideLocaleForm{}, 0};
+    return whole;
+  }
+  if (!fixed && *length > kLongestFoundLocaleText) return nullptr;
   // A join key of such characters shorter than its partner (at a fixed place, or a delimited
   // one of a given length) is weighed filled with its encoding's blanks to the partner's length
   // (the key set-up's filledLength, in bytes).
@@ -527,6 +534,23 @@ const CollationTable* weighedByTransform(const KeyCompareItem& item, const KeyNo
       d == nullptr || d->kind == kDescRecordField || (item.nullKind == 2 && !keptState(n)) ||
       item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
       n->dataLength <= 0 || n->dataLength > kLongestFoundLocaleText)
+    return nullptr;
+  return static_cast<const CollationTable*>(item.routineParameter);
+}
+
+// The transform of such a text (weighedByTransform's, not a span of several delimited fields)
+// longer than a key area's copy takes: its weight strings are kept whole in the variable section
+// of the value filled to its length. None for any other part.
+const CollationTable* weighedBeyondArea(const KeyCompareItem& item, const KeyNode* n) {
+  constexpr int kFirstField = 0;  // a delimited field's first and last fields
+  constexpr int kLastField = 3;
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || unicodeText(n) ||
+      d == nullptr || d->kind == kDescRecordField || (item.nullKind == 2 && !keptState(n)) ||
+      item.compareRoutine != &vh_compare_weight_strings || item.routineParameter == nullptr ||
+      n->dataLength <= kLongestFoundLocaleText ||
+      ((d->kind == kDescDelimited || d->kind == kDescEnclosed) &&
+       d->slot[kLastField].word > d->slot[kFirstField].word))
     return nullptr;
   return static_cast<const CollationTable*>(item.routineParameter);
 }
@@ -614,8 +638,12 @@ bool tableWeights(const KeyCompareItem& item, const KeyNode* n, int32_t index,
   if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
       collation->localeFlag != 0 || collation->callerRoutine != nullptr || d == nullptr ||
       d->kind == kDescRecordField || n->dataType != kTypeCharacter || unicodeText(n) ||
-      (item.nullKind == 2 && !keptState(n)) || n->dataLength <= 0 ||
-      n->dataLength > kLongestWeighedCopy)
+      (item.nullKind == 2 && !keptState(n)) || n->dataLength <= 0)
+    return false;
+  // A delimited field longer than that is weighed where it lies; a value the task computes of
+  // any length is copied as its weights.
+  if (n->dataLength > kLongestWeighedCopy &&
+      (d->kind == kDescDelimited || d->kind == kDescEnclosed))
     return false;
   const int32_t width = collation->width > 0 ? collation->width : 1;
   if (n->keyLength != n->dataLength * width) return false;
@@ -676,12 +704,12 @@ const CollationTable* unlengthedChanged(const KeyCompareItem& item, const KeyNod
 }
 
 // Such a text (unlengthedConverted) read from a delimited field running to its field's end,
-// without a length a key area takes: a join collates it at its own length, as its delimited
-// partner.
+// however long the longest text its conversion gives: a join collates it at its own length, as
+// its delimited partner (weighed filled to that longest length it would order otherwise than
+// the pairing).
 bool convertedToFieldEnd(const KeyCompareItem& item, const KeyNode* n) {
   constexpr int kPositionEnd = 4;  // a delimited field's last offset in its last field, -1 none
-  if (!unlengthedConverted(item, n) || n->valueDescriptor->length <= kLongestFoundLocaleText)
-    return false;
+  if (!unlengthedConverted(item, n)) return false;
   const ProcessingDescriptor* source =
       n->valueDescriptor->slot[kTextRoutineSlotChild].descriptor;
   return source != nullptr && (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&
@@ -1023,6 +1051,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                          nullptr, nullptr, transform};
         return true;
       }
+      if (const CollationTable* transform = weighedBeyondArea(item, n)) {
+        // Such a text longer than a key area's copy takes: its weight strings of the value
+        // filled with the pad byte to its length kept whole in the variable section, level
+        // after level.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
+                                     nullptr, nullptr, transform};
+        copies[*count].filledLength = n->dataLength;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       int32_t weighedLength = 0;
       if (const KeyAreaLocale* weighed = localeCopy(item, n, &weighedLength)) {
         // Text collated by the locale: copied as its weights, from a field at a fixed place or
@@ -1102,6 +1140,19 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       // and weighed so, filled with the pad byte to its length.
       const bool computed = n->position < 0 && n->valueDescriptor != nullptr &&
                             n->valueDescriptor->kind != kDescRecordField;
+      if (collation != nullptr && collation->weights != nullptr && collation->localeFlag == 0 &&
+          collation->callerRoutine == nullptr && computed && at == item.offset &&
+          n->keyLength == item.length && n->sourceLength > 0 && *count == before) {
+        // A value the task computes of a length of its own (a derived field over a field with
+        // an indicator byte) collated by a sequence whose weights are not one a byte: evaluated
+        // for each record, filled with the pad byte to its length and copied as the weight
+        // strings of the sequence's transform; its part takes the whole copy.
+        const CollationTable* transform = collation->weights;
+        copies[(*count)++] = KeyAreaCopy{index,   0,       n->sourceLength, 0,
+                                         n->sourceLength * transform->width, nullptr, 1,
+                                         n->valueDescriptor, nullptr, nullptr, transform};
+        return true;
+      }
       if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
           (n->position < 0 && !computed) || n->keyLength != n->sourceLength * width ||
           at + n->keyLength > item.offset + item.length) {
@@ -1341,9 +1392,12 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         vh_raise_not_built("not built: keys read in another encoding without a length of their "
                            "own weighed as a whole filled to a partner's length, or by the "
                            "task's changes to the locale's order of more than one weight a byte");
-      if (computedOfUnknownLength(item, control))
-        vh_raise_not_built("not built: keys over values the task computes without a length (a "
-                           "derived field of a function that gives none)");
+      // A text the task computes without a length is kept whole in the variable section
+      // unless its null state is an indicator at a place of the record, which only fields at a
+      // fixed place (their indicator byte) and the values of an offset table (of a length of
+      // their own) carry: a function's value takes a null state of its own, an alias its
+      // field's record field. No task makes such a part.
+      if (computedOfUnknownLength(item, control)) vhinterr("VHGRECI", 5);
       vh_raise_not_built("not built: key values converted or collated into the key area");
     }
     // A null indicator in the record is compared where it lies, before the value (0: null).
@@ -1455,8 +1509,11 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       case kCmpMayBeCut:
         // A variable record may end inside the key: the missing bytes compare as the pad byte.
         part.kind = variable != 0 || item.compareCode == kCmpMayBeCut ? kKeyBytesToEnd : kKeyBytes;
-        // A converted text takes no room among the items: its copy's.
-        if (copied && item.length == 0) part.length = copies[copyCount - 1].span;
+        // A converted text takes no room among the items: its copy's; so does a value copied
+        // as a transform's weight strings.
+        if (copied && (item.length == 0 || (copyCount > 0 && copies[copyCount - 1].part == i &&
+                                            copies[copyCount - 1].transform != nullptr)))
+          part.length = copies[copyCount - 1].span;
         break;
       case kCmpPacked:
         part.kind = kKeyPacked;

@@ -624,17 +624,20 @@ int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* valu
   if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
   if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
   const int32_t low = form.bigEndian != 0 ? w - 1 : 0;
-  for (int32_t k = length; k < full; ++k) filled[k] = (k - length) % w == low ? pad : 0;
+  // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
+  const uint8_t padCharacter = form.fromLatin1 != nullptr ? form.fromLatin1[pad] : pad;
+  for (int32_t k = length; k < full; ++k) filled[k] = (k - length) % w == low ? padCharacter : 0;
   const auto room = static_cast<size_t>(vh_wide_locale_room(full, w));
   if (text.size() < room) text.resize(room);
   const int32_t n = vh_wide_locale_text(form, filled.data(), full, text.data());
   return weighParts(section, text.data(), n, at);
 }
 
-// Whether a copy kept as its weights under the locale is text of two- or four-byte characters.
+// Whether a copy kept as its weights under the locale is text of two- or four-byte characters
+// or of an EBCDIC code page, read as the locale's characters.
 bool wideWeighed(const KeyAreaCopySlot& copy) {
   return copy.variable == kKeyAreaVariableWeighed && copy.locale != nullptr &&
-         copy.locale->wide.width > 1;
+         vh_wide_locale_reads(copy.locale->wide);
 }
 
 // A value weighed filled to a length (KeyAreaCopySlot::filledLength): the bytes beyond that

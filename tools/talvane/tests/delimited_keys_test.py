@@ -1353,6 +1353,103 @@ def wide_keys_longer_than_the_key_area(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def one_byte_keys_longer_than_the_key_area(work):
+    """Delimited keys of records of one-byte characters of a given length longer than 256 bytes
+    (one byte past them, and 300) collated by the locale as it stands (en_US.utf8) and through
+    the task's changes to its order (LOCALE FOLDED under de_DE.iso88591, LOCALE NULLCHAR '-'),
+    in the locale's own bytes and in an EBCDIC code page (CP37USA, read as the locale's
+    characters): each value within its length filled with blanks to it, differing only past the
+    256th byte or by an ignored '-' there, decoded equal python3's stable order by
+    locale.strxfrm of the changed text, in memory and through sortwork; a /MERGE of two halves
+    each sorted so gives the same order. So do such keys read with ENCLOSEDBY '"', every other
+    value enclosed (they stopped as not built: longer than a key area's copy)."""
+    import locale
+    rng = random.Random(5384)
+    sequences = (("LOCALE", "en_US.utf8", lambda k: k, "aAbBc -"),
+                 ("LOCALE FOLDED", "de_DE.iso88591", folded, "aAbBc\u00e9\u00c9 -"),
+                 ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""), "aAbBc -"))
+    for sequence, language, change, letters in sequences:
+        locale.setlocale(locale.LC_COLLATE, language)
+        own = "utf-8" if language.endswith("utf8") else "latin-1"
+        for encoding, codec in (("", own), (" ENCODING CP37USA", "cp037")):
+            for length in (257, 300):
+                stem = "".join(rng.choice(letters) for _ in range(length - 3))
+                keys = [stem[:rng.randrange(length - 6, length - 2)] +
+                        "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                        for _ in range(600)]
+                keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
+                         for _ in range(100)]
+                weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
+                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                for form in ("", " ENCLOSEDBY '\"'"):
+                    lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
+                             for i, k in enumerate(keys)]
+                    wide_sorted_and_merged(work, f"long one-byte keys by {sequence} of {length} "
+                                           f"bytes{form}{encoding}", lines, codec,
+                                           f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                           f"/INFILE @.txt STREAM LF FIELDSEPARATOR \",\"{form}"
+                                           f"{encoding}\n",
+                                           f"/FIELDS k 1:1 - 1:{length}, t 2:\n/KEYS k\n",
+                                           f"STREAM LF{encoding}", {"LC_ALL": language},
+                                           "".join(lines[i] + "\n" for i in order))
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def keys_longer_than_the_key_area_by_a_sequence(work):
+    """Keys of a given length longer than 256 bytes collated by a sequence: a field derived from
+    a delimited field ("300 CHARACTER") by ASCII FOLDED (a table of one weight a byte) and by a
+    folded sequence that ignores '-' (a transform), and delimited fields of such a length
+    ("1:1 - 1:300"; "1:5 - 1:305" descending) by the transform, by the locale and by the locale
+    ignoring '-': values sharing a long beginning that differ past the 256th byte, each within
+    its length filled with blanks to it, order as python3 weighs them (the sequences' weights,
+    locale.strxfrm), a stable sort, in memory and through sortwork, with one reader and three
+    (they stopped as not built: longer than a key area's copy)."""
+    import locale
+    rng = random.Random(5386)
+    stem = "".join(rng.choice("ab") for _ in range(290))
+    keys = [stem[:rng.randrange(250, 290)] +
+            "".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 20)))
+            for _ in range(3000)]
+    keys += ["".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 8)))
+             for _ in range(300)]
+    lines = ["%s,t%05d" % (k, i) for i, k in enumerate(keys)]
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    derived = "/FIELDS f 1:, t 2:\n/DERIVEDFIELD k f 300 CHARACTER\n/KEYS k\n"
+    given = "/FIELDS k 1:1 - 1:300, t 2:\n/KEYS k\n"
+    later = "/FIELDS k 1:5 - 1:305, t 2:\n/KEYS k DESCENDING\n"
+
+    def ignoring(text):
+        return text.replace("-", "").upper().encode().ljust(len(text), b"\0")
+    cases = (
+        # (name, sequence, fields and keys, the key's first byte and length, weights, descending)
+        ("derived, ASCII FOLDED", "ASCII FOLDED", derived, 0, 300, str.upper, False),
+        ("derived, ignoring '-'", "ASCII NULLCHAR '-' FOLDED", derived, 0, 300, ignoring, False),
+        ("delimited, ignoring '-'", "ASCII NULLCHAR '-' FOLDED", given, 0, 300, ignoring, False),
+        ("delimited from its fifth byte, ignoring '-'", "ASCII NULLCHAR '-' FOLDED", later, 4,
+         301, ignoring, True),
+        ("derived, the locale", "LOCALE", derived, 0, 300, locale.strxfrm, False),
+        ("derived, the locale ignoring '-'", "LOCALE NULLCHAR '-'", derived, 0, 300,
+         lambda k: locale.strxfrm(k.replace("-", "")), False),
+        ("delimited from its fifth byte, the locale", "LOCALE", later, 4, 301, locale.strxfrm,
+         True),
+    )
+    in_locale = [(name, dict(environment, LC_ALL="en_US.utf8")) for name, environment in READERS]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, keyed, first, length, weights, descending in cases:
+            ranked = sorted(lines, reverse=descending, key=lambda line: weights(
+                line.split(",")[0][first:first + length].ljust(length)))
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    "/INFILE in.txt STREAM LF FIELDSEPARATOR \",\"\n" + keyed +
+                    "/STABLE\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+            check_settings(work, f"long key: {name}", task,
+                           "".join(line + "\n" for line in ranked).encode(), "python3's weights",
+                           in_locale)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_by_a_sequence(work):
     """A sequence does not weigh keys of UTF-16 and UTF-32 records (their characters are not in
     ASCII's encoding): a sequence's table over a delimited key of three characters or to its
@@ -1783,6 +1880,8 @@ def main():
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
         wide_keys_longer_than_the_key_area(work)
+        one_byte_keys_longer_than_the_key_area(work)
+        keys_longer_than_the_key_area_by_a_sequence(work)
         wide_keys_by_a_sequence(work)
         derived_keys_by_a_table(work)
         text_to_the_record_end_by_a_sequence(work)

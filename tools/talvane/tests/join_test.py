@@ -1408,6 +1408,58 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def delimited_ebcdic_keys_of_short_records_pair_at_their_own_length(work):
+    """A delimited key without a length of its own in code page 037 (CP37USA) joined to a
+    delimited ISO-8859-1 key, both inputs of records of at most 100 bytes (STREAM LF 100, so the
+    longest text the EBCDIC key's conversion gives is short), collated by the en_US.utf8 locale
+    as it stands and ignoring '-', or by a folded sequence that ignores '-' (a transform), on
+    either side: the EBCDIC key is collated as a whole at its own length as its partner is
+    ("ab" pairs with "ab", not with "ab "), and the join writes python3's pairs (strcoll, the
+    folded text without '-') in that order, threaded and inline, its sides sorted in memory and
+    through sortwork; asked for, the hash join leaves such keys to the merge join (HSJNSK)
+    (under the locale its side's sort weighed it filled to the longest text and the pairs were
+    wrong; under the transform it stopped as not built)."""
+    rng = random.Random(5388)
+    letters = "aAbB9-xY "
+    collated = functools.cmp_to_key(locale.strcoll)
+    # (sequence, a key's weights: those that pair equal, and the order they are written in)
+    sequences = (("LOCALE", lambda k: (locale.strxfrm(k), collated(k))),
+                 ("LOCALE NULLCHAR '-'", lambda k: (locale.strxfrm(k.replace("-", "")),
+                                                    collated(k.replace("-", "")))),
+                 ("ASCII NULLCHAR '-' FOLDED", lambda k: (k.replace("-", "").upper(),) * 2))
+    table = ["ab", "ab ", "AB", "a-", "a", "b ", "b", "", "-", " "]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for sequence, weights in sequences:
+            for ebcdic_side in ("left", "right"):
+                sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
+                    table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                             for _ in range(count)])]
+                    for side, count in (("left", 900), ("right", 600))}
+                for side, records in sides.items():
+                    codec = "cp037" if side == ebcdic_side else "latin-1"
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write(b"".join(k.encode(codec) + b"," + p.encode() + b"\n"
+                                         for k, p in records))
+                expected, key_of = unpaired_join_as_python(sides, weights)
+                encodings = {s: " ENCODING CP37USA" if s == ebcdic_side else "" for s in sides}
+                task = ("/INFILE left.dat STREAM LF 100 FIELDSEPARATOR ','\n"
+                        f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER{encodings['left']}, lp }}\n"
+                        "/JOINKEYS lk\n/INFILE right.dat STREAM LF 100 FIELDSEPARATOR ','\n"
+                        f"/DELIMITEDRECORDLAYOUT rr {{ rk CHARACTER{encodings['right']}, rp }}\n"
+                        "/JOINKEYS rk\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                        "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    pairs_as_python(f"short-record EBCDIC key {ebcdic_side} by {sequence}"
+                                    f"{memory_name}", work,
+                                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task,
+                                    {"LC_ALL": "en_US.utf8"}, methods_for(False), expected,
+                                    lambda line: key_of[line[:6]], declined="HSJNSK")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def keys_to_the_record_end_pair_by_their_table(work):
     """Keys over text running to the record's end (after a 6-byte payload) of one-byte records
     under a sequence's table (ASCII FOLDED, EBCDIC's order) pair as python3 pairs the texts
@@ -2948,6 +3000,71 @@ def pairs_by_every_method(work, name, task, where, expected, key_of, oracle):
         elif "TLV_SMALL_JOIN_SIDE" not in method and \
                 [key_of[g[:6]] for g in got] != sorted(key_of[g[:6]] for g in got):
             fail(named, "not in the keys' order")
+
+
+def keys_longer_than_the_key_area_pair_by_their_collation(work):
+    """Keys of a given length longer than 256 bytes, delimited fields ("1:1 - 1:300") and
+    fields derived from a delimited field ("300 CHARACTER"), 300 bytes on both sides or 280
+    against 300 (either side the shorter), collated by the en_US.utf8 locale as it stands and
+    ignoring '-', by ASCII FOLDED (a table) and by a folded sequence that ignores '-' (a
+    transform); delimited ones by the locale of records in an EBCDIC code page too (CP37USA,
+    read as the locale's characters): values sharing a long beginning and differing past the
+    256th byte (by case, blanks and '-') pair as python3 pairs them by the weights of each value
+    within its side's length filled with blanks to the longer length (locale.strxfrm, the
+    sequences' weights), the merge join in that order, by every method; the hash join leaves a
+    derived key paired with a delimited one to the merge join (HSJKTM). They stopped as not
+    built: longer than a key area's copy."""
+    rng = random.Random(5385)
+    stem = "".join(rng.choice("ab") for _ in range(270))
+
+    def key():
+        return stem[:rng.randrange(250, 270)] + \
+            "".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 3)))
+    sequences = (("LOCALE", lambda k: locale.strxfrm(k)),
+                 ("LOCALE NULLCHAR '-'", lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("ASCII FOLDED", lambda k: k.upper()),
+                 ("ASCII NULLCHAR '-' FOLDED", lambda k: k.replace("-", "").upper()))
+    # (left key, right key): a delimited field of a length ("d") or one derived ("v").
+    forms = (("d", 300, "d", 300), ("d", 280, "d", 300), ("d", 300, "d", 280),
+             ("v", 300, "v", 300), ("d", 300, "v", 300), ("v", 280, "d", 300),
+             ("v", 300, "d", 280))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for sequence, weights in sequences:
+            for lform, llength, rform, rlength in forms:
+                codecs = (("", "utf-8"), (" ENCODING CP37USA", "cp037")) \
+                    if sequence == "LOCALE" and lform == rform == "d" else (("", "utf-8"),)
+                for encoding, codec in codecs:
+                    longest = max(llength, rlength)
+                    cut = {"left": llength, "right": rlength}
+                    sides = {"left": [(key(), "L%05d" % i) for i in range(500)],
+                             "right": [(key(), "R%05d" % i) for i in range(300)]}
+                    for side, records in sides.items():
+                        with open(os.path.join(work, side + ".txt"), "wb") as f:
+                            f.write("".join("%s,%s\n" % r for r in records).encode(codec))
+                    compared = {s: [(k[:cut[s]].ljust(longest), p) for k, p in records]
+                                for s, records in sides.items()}
+                    expected, key_of = unpaired_join_as_python(
+                        compared, lambda k: (weights(k),) * 2)
+                    fields, derived = ["lp 2:", "rp 2:", "lf 1:", "rf 1:"], ""
+                    for name, form, length in (("lk", lform, llength), ("rk", rform, rlength)):
+                        if form == "d":
+                            fields.append(f"{name} 1:1 - 1:{length}")
+                        else:
+                            derived += f"/DERIVEDFIELD {name} {name[0]}f {length} CHARACTER\n"
+                    source = f"STREAM LF FIELDSEPARATOR ','{encoding}\n"
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n/INFILE left.txt {source}"
+                            f"/JOINKEYS lk\n/INFILE right.txt {source}/JOINKEYS rk\n"
+                            f"/FIELDS {', '.join(fields)}\n{derived}/JOIN UNPAIRED\n"
+                            f"/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    pairs_as_python(f"long keys by {sequence}: {lform}{llength} against "
+                                    f"{rform}{rlength}{encoding}", work, task,
+                                    {"LC_ALL": "en_US.utf8"}, methods_for(False), expected,
+                                    lambda line: key_of[line[:6]], codec,
+                                    "HSJKTM" if lform != rform else None)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def spans_of_sides_delimited_apart_pair_by_their_texts(work):
@@ -7091,6 +7208,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_of_different_encodings_pair_by_their_text,
              ebcdic_keys_take_their_partners_sequence, two_converted_keys_pair_by_both,
              delimited_ebcdic_keys_weighed_by_their_partners_table,
+             delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
@@ -7117,6 +7235,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_over_several_fields_pair_by_their_collation,
              enclosed_delimited_keys_pair_by_their_values,
              enclosed_pieces_and_spans_pair_as_their_sides_sort,
+             keys_longer_than_the_key_area_pair_by_their_collation,
              spans_of_sides_delimited_apart_pair_by_their_texts,
              wide_spans_of_enclosed_fields_pair_by_their_texts,
              blank_delimited_keys_pair_as_nulls,

@@ -407,6 +407,53 @@ def computed_keys(work):
               got if status == 0 else b"", expected, err)
 
 
+def derived_keys_of_indicated_fields_by_a_transform(work):
+    """Keys over fields derived from a field with an indicator byte in front of it
+    (NULLBYTEPREFIX) collated by a folded sequence that ignores '-' (weighed by its transform,
+    not one weight a byte): its first three bytes ("x 3 CHARACTER"), its capitals
+    (ToUpper(x)) and its text joined to another field's (x + t), ascending and descending, order
+    as python3 orders the sequence's weights of each value filled with blanks to its length,
+    in memory and through sortwork, as they order by a table of one weight a byte (ASCII
+    FOLDED): a record whose indicator says null weighs as blanks in the first two, and orders
+    first in the third (they stopped as not built)."""
+    rng = random.Random(5387)
+    records = [bytes([rng.choice((0, 1))]) + "".join(rng.choice("aAbB -") for _ in range(5))
+               .encode() + b"%04d" % i for i in range(3000)]
+    with open(os.path.join(work, "n.dat"), "wb") as f:
+        f.write(b"".join(records))
+
+    def ignoring(value):
+        return value.replace(b"-", b"").upper().ljust(len(value), b"\0")
+
+    def folded(value):
+        return value.upper()
+    cases = (
+        # (derived field, the value of a record, whether a null record orders first)
+        ("x 3 CHARACTER", lambda r: r[1:4], False),
+        ("FUNCTIONCALL ToUpper(x)", lambda r: r[1:6].upper(), False),
+        ("x + t", lambda r: r[1:10], True),
+    )
+    for sequence, weights in (("ASCII NULLCHAR '-' FOLDED", ignoring), ("ASCII FOLDED", folded)):
+        for derived, value, nullFirst in cases:
+            def order(r):
+                if r[0] == 0:
+                    return (0, b"") if nullFirst else (1, weights(b" " * len(value(r))))
+                return (1, weights(value(r)))
+            for descending in (False, True):
+                expected = b"".join(sorted(records, key=order, reverse=descending))
+                keys = "/KEYS h DESCENDING\n" if descending else "/KEYS h\n"
+                for memory_name, memory in MEMORY:
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
+                            "/INFILE n.dat FIXED 10\n"
+                            "/RECORDLAYOUT r { ix 1, x 5 NULLBYTEPREFIX, t 4 }\n"
+                            f"/DERIVEDFIELD h {derived}\n" + keys +
+                            "/STABLE\n/OUTFILE out.txt OVERWRITE FIXED 10\n")
+                    status, got, err = run(work, task)
+                    check(f"derived key of an indicated field by {sequence}: {derived}"
+                          f"{' descending' if descending else ''}, {memory_name}",
+                          got if status == 0 else b"", expected, err)
+
+
 def gnu_sorted(work, lines, awk_keys, sort_keys, collation="C"):
     """The lines in the order of GNU sort -s over keys awk computes from each line (awk_keys: the
     awk expressions, joined ahead of the line by \x01), sort_keys its -k options over them,
@@ -1388,6 +1435,7 @@ def main():
         odd_integers(work)
         computed_keys(work)
         merges_by_computed_keys(work)
+        derived_keys_of_indicated_fields_by_a_transform(work)
         unlengthed_keys(work)
         unlengthed_nullable_keys(work)
         unlengthed_sequence_keys(work)
