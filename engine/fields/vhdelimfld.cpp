@@ -1674,11 +1674,13 @@ const unsigned char* filledText(const DelimitedKeyLocator* locator, const unsign
           : nullptr;
   // The fill character in its encoding's bytes: two or four of them where characters take as
   // many (fillCharacter), else the fill byte.
-  // (Text of an EBCDIC code page is filled with the code page's byte for the fill character,
-  // which the key fill of its records is.)
+  // (Text of an EBCDIC code page read as the locale's characters is filled with the code page's
+  // byte for the fill character.)
   const int32_t w = locator->width > 1 ? locator->width : 1;
   const WideLocaleForm& page = locator->wideLocale;
-  uint8_t fill[4] = {locator->fill};
+  uint8_t fill[4] = {page.codePage != nullptr && page.fromLatin1 != nullptr
+                         ? page.fromLatin1[locator->fill]
+                         : locator->fill};
   for (int32_t k = 0; w > 1 && k < w; ++k)
     fill[k] = static_cast<uint8_t>(locator->fillCharacter >> (8 * (w - 1 - k)));
   if (w > 1) {

@@ -1487,7 +1487,7 @@ KeyDescList* vhgreci(TaskDefinition* task, RunInputDescription* inputs, RunOutpu
   const int count = keyCount(task);
   auto* keys = static_cast<KeyDescList*>(vhgtmef(sizeof(KeyDescList)));
   std::memset(keys, 0, sizeof *keys);
-  keys->padByte = vhrpini_key_fill(task);
+  keys->padByte = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
   keys->partCount = static_cast<int16_t>(count > 0 ? count : 1);
   keys->parts = static_cast<KeyPart*>(vhgtmef(sizeof(KeyPart) * keys->partCount));
   std::memset(keys->parts, 0, sizeof(KeyPart) * keys->partCount);

@@ -354,8 +354,8 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
     if (filled.size() < static_cast<size_t>(length)) filled.resize(static_cast<size_t>(length));
     const int32_t given = present < length ? present : length;
     if (given > 0) std::memcpy(filled.data(), value, static_cast<size_t>(given));
-    // (In records of a code page the pad byte is the code page's byte for the fill character.)
-    const uint8_t padCharacter = pad;
+    // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
+    const uint8_t padCharacter = wide->fromLatin1 != nullptr ? wide->fromLatin1[pad] : pad;
     for (int32_t k = given; k < length; ++k) {
       const int32_t within = (k - given) % w;
       filled[k] = within == (wide->bigEndian != 0 ? w - 1 : 0) ? padCharacter : 0;

@@ -301,8 +301,7 @@ unsigned char codePageFill(const JoinKeyItem& item, unsigned char fill) {
 // takes (given) and the fill byte.
 void filledValue(const JoinKeyItem& item, const unsigned char* value, int32_t length,
                  int32_t* full, int32_t* given, unsigned char* fill) {
-  // (In records of an EBCDIC code page the key fill is the code page's byte already.)
-  *fill = item.fillByte;
+  *fill = codePageFill(item, item.fillByte);
   const uint8_t* changed = item.localeChanges != nullptr ? item.localeChanges->weights : nullptr;
   const int32_t w = item.fillWidth;
   if (w > 1) {

@@ -33,7 +33,6 @@
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhsrcenc.h"
-#include "engine/conversions/vhwideloc.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhinf.h"
@@ -106,14 +105,12 @@ bool duplicateOfPrevious(const unsigned char* record, const unsigned char* previ
 }  // namespace
 
 uint8_t vhrpini_key_fill(const TaskDefinition* task) {
+  constexpr uint8_t kEbcdicBlank = 0x40;  // the blank of every EBCDIC code page
   const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
-  // The bytes a record of an EBCDIC code page lacks stand as the code page's byte for the fill
-  // character (its blank, X'40', for a blank), as a shorter value of such text compares filled
-  // with that character.
-  const int32_t records = vh_records_text_encoding(task);
-  if (!isEbcdicCodePage(records)) return fill;
-  const WideLocaleForm page = vh_code_page_locale_form(records);
-  return page.fromLatin1 != nullptr ? page.fromLatin1[fill] : fill;
+  // The bytes a record of an EBCDIC code page lacks stand as the code page's blank, as a
+  // shorter value of such text compares filled with blanks.
+  if (fill == ' ' && isEbcdicCodePage(vh_records_text_encoding(task))) return kEbcdicBlank;
+  return fill;
 }
 
 namespace {
@@ -1197,7 +1194,8 @@ RecordSideContext* releasedSide(const TaskDefinition* task, int32_t variable, in
   auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->maximumRecordLength = longest;
   side->minimumRecordLength = variable != 0 ? 0 : longest;
-  side->padByte = side->keyFillByte = vhrpini_key_fill(task);
+  side->padByte = side->keyFillByte =
+      static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
   return side;
 }
 
