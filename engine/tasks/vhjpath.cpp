@@ -147,9 +147,10 @@ FieldDefinition* resolve(TaskDefinition* task, void* reference, int32_t referenc
 
 constexpr int32_t kNullIfEmpty = 2;
 
-// The byte a side's sort fills a short key with: the /PADKEY character, else a blank (of the
-// records' code page in EBCDIC records).
-uint8_t keyFill(const TaskDefinition* task) { return vhrpini_key_fill(task); }
+// The byte a side's sort fills a short key with: the /PADKEY character, else a blank.
+uint8_t keyFill(const TaskDefinition* task) {
+  return static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
+}
 
 // The display decimals with a sign: leading or trailing, separate or embedded, and both zoned
 // forms.

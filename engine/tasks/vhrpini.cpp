@@ -17,7 +17,6 @@
 #include <string>
 
 #include "common/Generic/Utilities/CharacterEncodingHelper.h"
-#include "common/Generic/Utilities/EncodingEnum.h"
 #include "engine/api/InvocationContext.h"
 #include "engine/api/vhcallerspec.h"
 #include "engine/api/vherrframe.h"
@@ -32,7 +31,6 @@
 #include "engine/definitions/TaskDefinition.h"
 #include "engine/definitions/vhckboo.h"
 #include "engine/definitions/vhckmsg.h"
-#include "engine/definitions/vhsrcenc.h"
 #include "engine/records/EngineFile.h"
 #include "engine/records/vhblksz.h"
 #include "engine/records/vhinf.h"
@@ -103,15 +101,6 @@ bool duplicateOfPrevious(const unsigned char* record, const unsigned char* previ
 }
 
 }  // namespace
-
-uint8_t vhrpini_key_fill(const TaskDefinition* task) {
-  constexpr uint8_t kEbcdicBlank = 0x40;  // the blank of every EBCDIC code page
-  const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
-  // The bytes a record of an EBCDIC code page lacks stand as the code page's blank, as a
-  // shorter value of such text compares filled with blanks.
-  if (fill == ' ' && isEbcdicCodePage(vh_records_text_encoding(task))) return kEbcdicBlank;
-  return fill;
-}
 
 namespace {
 
@@ -1127,7 +1116,7 @@ void vhrpini(TaskDefinition* task, int32_t* inputMode) {
 
   // The key set-up: the task's keys compared where they lie in the records as read (the
   // records travel whole, behind a 2-byte length when they are variable).
-  const uint8_t fill = vhrpini_key_fill(task);
+  const uint8_t fill = static_cast<uint8_t>(task->padKeyGiven != 0 ? task->padKeyByte : ' ');
   auto* side = static_cast<RecordSideContext*>(zeroed(sizeof(RecordSideContext)));
   side->minimumRecordLength = shortest;
   side->maximumRecordLength = longest;

@@ -228,10 +228,6 @@ int vhrpini_released_reshaped(TaskDefinition* task, int32_t* shortest, int32_t* 
 // be longer than 65535 bytes reshaped is dropped with warning 224 (answer 0). Answers 1, and
 // leaves the record as it is, without an input reformat.
 int vhrpini_reshape_released(const char** record, int* length);
-
-// The byte a key of the task's records is filled with where a record ends inside it: the pad
-// key character, or blank (the records' code page's blank in EBCDIC records).
-uint8_t vhrpini_key_fill(const TaskDefinition* task);
 // The same over the run's record-processing control, looked up once for many records.
 int vhrpini_reshape_released_in(RecordProcessingControl* control, const char** record,
                                 int* length);

@@ -1395,8 +1395,7 @@ def text_to_the_record_end_by_a_sequence(work):
     blanks to the longest, ascending and descending, in memory, through sortwork and merged; the
     folded order of one-byte records equals GNU sort -s -f's of the text without blanks behind
     it (which orders a prefix first, as filling with blanks does where every other character
-    weighs more). In records of an EBCDIC code page the shorter is filled with the code page's
-    blank, by its bytes and folded (it was filled with X'20')."""
+    weighs more)."""
     rng = random.Random(5359)
     table = ["ab", "AB  ", "ab-", "Ab", "a", "", "A b", "-a", "b1", "B", "ab ", "zZ"]
     keys = table * 2 + ["".join(rng.choice("aAbB1- z") for _ in range(rng.randrange(0, 8)))
@@ -1431,21 +1430,6 @@ def text_to_the_record_end_by_a_sequence(work):
                     f"/FIELDS n 1 CHARACTER {5 * width}, t {5 * width + 1} CHARACTER{named}\n"
                     f"/KEYS t{direction}\n", f"STREAM LF{named_encoding}", {"LC_ALL": "C"},
                     "".join(lines[i] + "\n" for i in order))
-    # Records of an EBCDIC code page (CP37USA): a shorter value compares filled with the code
-    # page's blank (X'40', "a" beside "a  "), by its bytes or by a table's weights of them.
-    for name, sequence, weights in (("no sequence", "", lambda b: b),
-                                    ("folded", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
-                                     lambda b: b.upper())):
-        for descending in (False, True):
-            order = sorted(range(len(keys)), key=lambda i: weights(
-                keys[i].ljust(longest).encode("cp037")), reverse=descending)
-            direction = " DESCENDING" if descending else ""
-            wide_sorted_and_merged(
-                work, f"text to the record's end, {name}{direction.lower()} CP37USA", lines,
-                "cp037", sequence, "/INFILE @.txt STREAM LF ENCODING CP37USA\n",
-                f"/FIELDS n 1 CHARACTER 5, t 6 CHARACTER\n/KEYS t{direction}\n",
-                "STREAM LF ENCODING CP37USA", {"LC_ALL": "C"},
-                "".join(lines[i] + "\n" for i in order))
 
 
 def filled_code_points(text, length):

@@ -1420,8 +1420,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
     whole length it may run to, its records shorter (it stopped as not built), blank-filled and
     under /PADKEY 'x', in one-byte records too: both sides' sorts and the pairing fill the
     shorter with the pad key byte, by every method (the hash join leaves such keys to the merge
-    join). In records of an EBCDIC code page the shorter is filled with the code page's blank,
-    compared by its bytes or folded."""
+    join)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
     sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
@@ -1503,26 +1502,6 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                                      k=6 * width + 1, r=length),
                                 {}, ways, expected, lambda g: key_of[g[:6]], codec,
                                 declined)
-    # Records of an EBCDIC code page (CP37USA): a shorter value pairs and sorts filled with the
-    # code page's blank (X'40': "ab" with "ab  "), by its bytes or folded by a table, as python3
-    # pairs the texts so filled and encoded (they were filled with X'20').
-    for side, records in sides.items():
-        with open(os.path.join(work, side + ".dat"), "wb") as f:
-            f.write("".join(p + k + "\n" for k, p in records).encode("cp037"))
-    for name, sequence, weights in (("by its bytes", "", lambda b: b),
-                                    ("folded", "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n",
-                                     lambda b: b.upper())):
-        def value_of(k, weights=weights):
-            return weights(k.ljust(longest).encode("cp037"))
-        outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
-        expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
-        key_of = {p: value_of(k) for records in sides.values() for k, p in records}
-        for memory_name, memory in (("", ""), (", sorted through sortwork",
-                                                "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
-            pairs_as_python(f"keys to the record's end of CP37USA records, {name}{memory_name}",
-                            work, sequence + memory +
-                            task.format(e=" ENCODING CP37USA", p=6, k=7, r=""), {}, methods,
-                            expected, lambda g: key_of[g[:6]], "cp037")
 
 
 def two_converted_keys_pair_by_both(work):
