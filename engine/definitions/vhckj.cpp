@@ -550,11 +550,24 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
       vhck_report(kMsgSequence, 32, &other->location);
       return 0;
     }
+    // A partner of one-byte text (ASCII, ISO-8859-1, the locale's) is weighed by any sequence
+    // on its side's sort: its converted text is weighed by the sequence either key names, and
+    // the held text by it too, so that both sides' sorts and the pairing share its order.
+    const bool oneByte = ownEncoding >= ::kEncodingLocal && ownEncoding <= ::kEncodingDefaultAscii;
     const ValueAttributes& named = ownSequence ? own : heldOwn;
-    if (!callersRoutine(named) && !(fixedWide && weighsWhereItLies(named)) &&
+    if (!oneByte && !callersRoutine(named) && !(fixedWide && weighsWhereItLies(named)) &&
         !((pieceWide || wholeWide) && weighsByLocale(named)))
       return 1;
-    if (!ownSequence && !heldSequence) return 1;
+    if (!ownSequence && !heldSequence) {
+      // Neither names one: the held text takes the task's default sequence (a value field of
+      // its own text), and so does the converted text, in whatever characters the task holds
+      // its text.
+      if (!oneByte || task->defaultSequence == nullptr) return 1;
+      FieldDefinition* wrapper = converted->checkedField;
+      wrapper->value.collationKind = 1;  // a resolved reference
+      wrapper->value.collatingSequence = task->defaultSequence;
+      return attributesOf(wrapper, context, &converted->location).valid == 1 ? 1 : 0;
+    }
     const ValueAttributes& by = heldSequence ? heldOwn : own;
     FieldDefinition* wrapper = converted->checkedField;
     wrapper->value.collationKind = static_cast<int32_t>(by.collationKind);

@@ -18,8 +18,10 @@
 #include "engine/definitions/vhcklay.h"
 #include "engine/definitions/vhckmsg.h"
 #include "engine/definitions/vhckref.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/fields/FieldResolution.h"
+#include "engine/fields/SourceFields.h"
 #include "engine/conversions/vhopcls.h"
 
 namespace {
@@ -185,8 +187,16 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
           state = 2;
         }
         auto& q = part->delimited;
-        if (!checkSequence(q.dataType, q.formatSettings, q.collationNumber, &q.collationKind,
-                           &q.collatingSequence, &q.collationLocation)) {
+        // A field a source's header names holds that source's encoding without naming one: in
+        // the records' own text (two or four bytes a character, an EBCDIC code page) it takes a
+        // sequence as the records' fields naming none do, which the key set-up collates as
+        // their characters.
+        const bool recordsText = vhsourcefields_header_built(field) != 0 && q.dataType == 0 &&
+                                 q.formatSettings != nullptr &&
+                                 vh_holds_records_text(nullptr, q.formatSettings);
+        if (!checkSequence(q.dataType, recordsText ? nullptr : q.formatSettings,
+                           q.collationNumber, &q.collationKind, &q.collatingSequence,
+                           &q.collationLocation)) {
           state = 2;
         }
         break;

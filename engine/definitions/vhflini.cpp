@@ -76,7 +76,7 @@ void* occurrenceHook(const OccurrenceDimension* dimension) {
 // 128) or a blank test of a type whose values are not text (message 2628).
 void attachNullIndication(ProcessingContext* context, ProcessingDescriptor* descriptor,
                           FieldDefinition* field, int32_t offset) {
-  const int32_t statement = field->layout.nullIndication;
+  const int32_t statement = nullindication_external_kind(field);
   if (statement == kNullBytePrefix && offset < 1) vhperr_raise(kInvalidStart, 1024, 0);
   if (statement == kNullIfEmpty && nullindication_type_has_text_values(descriptor->dataType) == 0) {
     vhperr_raise(kNullIfEmptyOnBinary, 1024, 0);
@@ -216,7 +216,7 @@ FieldProcessingInfo* delimitedField(ProcessingContext* context, FieldDefinition*
                                d.endNoBlank == 1 ? 1 : 0};
   ProcessingDescriptor* descriptor =
       vh_new_edit_descriptor(position, context->padByte, d.dataType, d.formatSettings,
-                             field->layout.nullIndication == kNullIfEmpty ? 1 : 0);
+                             nullindication_external_kind(field) == kNullIfEmpty ? 1 : 0);
   descriptor->length = length;
   descriptor->slot[kDescRepeatCountSlot].word = d.occurrenceCount;
   ContextCollation* collation =

@@ -7,9 +7,11 @@
 #include "common/Generic/Utilities/InternalError.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
 #include "engine/definitions/ProcessingDescriptor.h"
+#include "engine/definitions/TaskDefinition.h"
 #include "engine/conversions/SpaceInEncoding.h"
 #include "engine/execution/vhclonemap.h"
 #include "common/FieldHandling/RecordDescriptor.h"
@@ -42,6 +44,8 @@ constexpr int32_t kValueKindFunction = 9;
 // External null statements of a layout field.
 constexpr int32_t kExternalNullIfEmpty = 2;
 constexpr int32_t kExternalNullBytePrefix = 8;
+constexpr int32_t kExternalTaskSetting = 16;
+constexpr int32_t kBitFieldType = 19;  // the type a bit field counts as
 
 NullBlankValue* newBlank(const uint8_t* bytes, int32_t length) {
   auto* node = static_cast<NullBlankValue*>(vhgtmef(sizeof(NullBlankValue)));
@@ -88,6 +92,20 @@ void nullindication_blank_list(int32_t dataType, const void* format, NullIndicat
   spec->datum.pointer = first;
 }
 
+int32_t nullindication_external_kind(const FieldDefinition* field) {
+  if (field == nullptr || field->kind != 2) return 0;
+  const int32_t kind = field->layout.nullIndication;
+  if (kind != kExternalTaskSetting) return kind;
+  const PositionPart* at = field->layout.positionPart;
+  const int32_t type = at == nullptr || at->subKind == 0 ? kBitFieldType
+                       : at->subKind == 1              ? at->positional.dataType
+                                                       : at->delimited.dataType;
+  const TaskDefinition* task = vhtask_current();
+  return task != nullptr && type_class_matches(type, task->nullIfEmpty & 15)
+             ? kExternalNullIfEmpty
+             : 0;
+}
+
 void nullindication_from_external(ProcessingContext*, ProcessingDescriptor* descriptor,
                                   FieldDefinition* field) {
   if (descriptor->kind != kDescRecordField) reportInternalError("NullIndication", 613);
@@ -98,7 +116,7 @@ void nullindication_from_external(ProcessingContext*, ProcessingDescriptor* desc
   }
   nullindication_clear(spec);
   descriptor->nullTest = 0;
-  const int32_t external = field->kind == 2 ? field->layout.nullIndication : 0;
+  const int32_t external = nullindication_external_kind(field);
   if (external == kExternalNullIfEmpty) {
     if (!nullindication_type_has_text_values(descriptor->dataType)) {
       reportInternalError("NullIndication", 639);
@@ -269,7 +287,7 @@ bool externalnullindication_get(const FieldDefinition* field, ExternalNullIndica
   const FieldDefinition* f = field;
   if (f != nullptr && f->kind == 5) f = f->side.parent;
   if (f != nullptr && f->kind == 2) {
-    const int32_t kind = f->layout.nullIndication;
+    const int32_t kind = nullindication_external_kind(f);
     if (kind != 0) out->kind = kind;
     // The indicator of a layout field's statement is the byte before the field.
     if (kind == kExternalNullBytePrefix) out->second = 1;

@@ -46,6 +46,10 @@ NullIndicationSpec* nullindication_new();
 // Kind 0, no datum (a blank list held is not released: see nullindication_free).
 void nullindication_clear(NullIndicationSpec* spec);
 
+// The null statement a layout field's records are tested by: its own, with the task's setting
+// (TASKSETTING) settled by the task's /NULLIF classes: null when empty (2) where they take the
+// field's type, else never (0), as the aggregation settles it.
+int32_t nullindication_external_kind(const FieldDefinition* field);
 // Fills the null indication of a plain record-field descriptor (kind 0) from the field's
 // external null statement: NULLIFEMPTY on a text type gives the blank test, NULLBYTEPREFIX the indicator byte
 // just before the field, anything else kind 0. A descriptor of another kind, NULLIFEMPTY on a

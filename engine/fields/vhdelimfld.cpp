@@ -1366,12 +1366,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       vh_raise_not_built(
           "not built: delimited keys of two or four bytes a character collated otherwise than "
           "by the locale");
+    // No task reads inputs apart in other encodings: the source checks refuse sources of a
+    // task in different encodings (CESD, UCES), and UTF-16 or UTF-32 naming no byte order is
+    // read in the one order settled for all of them.
     for (int32_t n = 0; n < locator->sourceCount; ++n) {
       const DelimitedScanInfo* own = locator->perSource[n];
       if (own->width != scan->width || std::memcmp(own->blank, scan->blank, 4) != 0)
-        vh_raise_not_built(
-            "not built: delimited keys collated by the locale over inputs of two or four bytes a "
-            "character in different encodings");
+        vhinterr("vh_setup_delimited_key_part", 2);
     }
     locator->wideLocale = vh_wide_locale_form(locator->width, scan->blank);
     if (collate == &vh_locale_compare_weighted)

@@ -1030,6 +1030,53 @@ def ebcdic_locale_keys(work):
                     fail(case, f"groups differ from python3's: {out[:8]!r}")
 
 
+def ebcdic_locale_keys_placed_by_headers(work):
+    """A key over a field its source's header names in an EBCDIC file (CP37USA) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE and a UTF-8 locale weighs the characters the code page's
+    bytes hold, as the field of a source without a header does: of one source, and of two whose
+    headers place it apart (the first field of one, the second of the other); the records decoded
+    equal python3's stable order by locale.strxfrm of the decoded keys, in memory and through
+    sortwork. (They were sorted by the code page's bytes.)"""
+    import locale
+    rng = random.Random(5354)
+    words = ["par", "ber", "Par", "R\u00edo", "\u00e9te", "ete", "Ete", "b\u00e4r", "bar", "zz",
+             "\u00c0b", "ab", "Ab"]
+    keys = [rng.choice(words) if rng.random() < 0.5 else
+            "".join(rng.choice("aAbBe\u00e9\u00c9\u00e4pr") for _ in range(4))
+            for _ in range(6000)]
+    # (line, key) of each source: the key first in a.dat, second in b.dat.
+    first = [("%s,a%d" % (k, i), k) for i, k in enumerate(keys[:4000])]
+    second = [("b%d,%s" % (i, k), k) for i, k in enumerate(keys[4000:])]
+    for name, header, records in (("a.dat", "k,t", first), ("b.dat", "t,k", second)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write("".join(line + "\n" for line in [header] + [r[0] for r in records])
+                    .encode("cp037"))
+    sources = {
+        "of one source": ("/HEADER h 1 RECORDS NAMESRECORD 1 LAYOUT n\n"
+                          "/INFILE a.dat STREAM LF FIELDSEPARATOR ',' HEADER h ENCODING CP37USA "
+                          "LAYOUT n\n", first),
+        "placed apart": ("/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                         "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+                         "/INFILE a.dat STREAM LF FIELDSEPARATOR ',' HEADER h1 ENCODING CP37USA "
+                         "LAYOUT n1\n/INFILE b.dat STREAM LF FIELDSEPARATOR ',' HEADER h2 "
+                         "ENCODING CP37USA LAYOUT n2\n", first + second)}
+    for name_of_locale in EBCDIC_LOCALES:
+        locale.setlocale(locale.LC_COLLATE, name_of_locale)
+        ordered = {name: [line for line, _ in sorted(records, key=lambda r: locale.strxfrm(r[1]))]
+                   for name, (_, records) in sources.items()}
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for name, (source, _) in sources.items():
+            for memory_name, memory in MEMORY:
+                case = f"ebcdic locale keys named by headers, {name}, {name_of_locale} " \
+                    f"{memory_name}"
+                got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory +
+                                  f"{source}/KEYS k\n/STABLE\n/OUTFILE out.txt OVERWRITE "
+                                  "STREAM LF ENCODING CP37USA\n", {"LC_ALL": name_of_locale},
+                                  "cp037")
+                if got is not None and got.splitlines() != ordered[name]:
+                    fail(case, f"differs from python3 strxfrm: {got.splitlines()[:8]!r}")
+
+
 def wide_sorted_and_merged(work, name, lines, codec, order, source, rest, target, environment,
                            reference):
     """Sorts the lines written in codec (the task: order, the /INFILE line source names with "@"
@@ -1886,6 +1933,7 @@ def main():
         derived_keys_by_a_table(work)
         text_to_the_record_end_by_a_sequence(work)
         ebcdic_locale_keys(work)
+        ebcdic_locale_keys_placed_by_headers(work)
         unicode_text_keys_of_one_byte_records(work)
         collated_and_null_unicode_keys_of_one_byte_records(work)
         unicode_values_a_function_computes_as_keys(work)

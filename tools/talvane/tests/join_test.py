@@ -4927,6 +4927,61 @@ def nullable_derived_keys_of_a_length_pair_only_as_nulls(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def derived_keys_held_in_the_tasks_characters_take_the_partners_sequence(work):
+    """A derived field of 3 characters over a delimited field in code page 037 (CP37USA) or in
+    UTF-16LE, whose text the task holds in its own characters, joined to a key of 3 bytes at a
+    fixed place of one-byte records, under MULTINATIONAL: the task's default sequence, or a named
+    one on the fixed key, on the derived field or on both. The fixed key, read in the task's
+    characters, is weighed by that sequence as the derived field is (a value cut or filled with
+    blanks to 3), so the join writes python3's pairs in MULTINATIONAL's order, threaded and
+    inline (the hash join, asked for, declines keys of different types: HSJKTM), under the C locale (Latin-1 letters) and C.UTF-8 (ASCII ones). It stopped as not built under
+    the default sequence in C.UTF-8 and under a named one in any locale."""
+    rng = random.Random(5301)
+    cases = (
+        # (name, sequence, the derived field's own sequence, the fixed key's)
+        ("default", "/COLLATINGSEQUENCE DEFAULT MULTINATIONAL\n", "", ""),
+        ("named on the fixed key", "/COLLATINGSEQUENCE f MULTINATIONAL\n", "", " f"),
+        ("named on the derived field", "/COLLATINGSEQUENCE f MULTINATIONAL\n", " f", ""),
+        ("named on both", "/COLLATINGSEQUENCE f MULTINATIONAL\n", " f", " f"),
+    )
+    for where, letters in (("C", "aAbsS\xdf\xe9 "), ("C.UTF-8", "aAbsS ")):
+        def key():
+            return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 5)))
+        sides = {"left": [(key(), "L%05d" % i) for i in range(400)],
+                 "right": [(key().ljust(3)[:3], "R%05d" % i) for i in range(300)]}
+        with open(os.path.join(work, "right.txt"), "wb") as f:
+            f.write(b"".join(k.encode("latin-1") + p.encode() + b"\n"
+                             for k, p in sides["right"]))
+
+        def value_of(k):
+            return multinational_weights(k[:3].ljust(3))
+        groups = {}
+        for side, records in sides.items():
+            for k, p in records:
+                groups.setdefault(value_of(k), ([], []))[side == "right"].append(p)
+        expected = []
+        for weights in sorted(groups):
+            lefts, rights = groups[weights]
+            expected += [p + " " * 6 for p in lefts] if not rights else \
+                rights if not lefts else [lp + rp for lp in lefts for rp in rights]
+        key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+        for held, codec in (("CP37USA", "cp037"), ("UTF-16LE", "utf-16-le")):
+            with open(os.path.join(work, "left.dat"), "wb") as f:
+                f.write(b"".join(k.encode(codec) + b"|" + p.encode() + b"\n"
+                                 for k, p in sides["left"]))
+            for name, sequence, own, partner in cases:
+                task = (f"{sequence}/INFILE left.dat STREAM LF FIELDSEPARATOR '|'\n"
+                        f"/DELIMITEDRECORDLAYOUT lr {{ lk CHARACTER ENCODING {held}, lp }}\n"
+                        f"/DERIVEDFIELD lv lk 3 CHARACTER{own}\n/JOINKEYS lv\n"
+                        "/INFILE right.txt STREAM LF\n"
+                        f"/FIELDS rk 1 CHARACTER 3{partner}, rp 4 CHARACTER 6\n/JOINKEYS rk\n"
+                        "/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"derived key over {held} text, {name}, {where}", work, task,
+                                {"LC_ALL": where}, methods_for(False), expected,
+                                lambda g: key_of[g[:6]], codec="latin-1", declined="HSJKTM")
+
+
 def derived_keys_pair_as_their_fields(work):
     """A derived field as a side's join key pairs the records as the field it is made of: the
     left key a derived field over lk, then both keys derived, on the merge join, the hash join
@@ -7244,6 +7299,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              left_key_selections_with_and_without_side_filters,
              derived_keys_pair_as_their_fields,
+             derived_keys_held_in_the_tasks_characters_take_the_partners_sequence,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
              unicode_keys_without_a_length_pair_by_their_code_points,

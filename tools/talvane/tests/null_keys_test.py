@@ -154,39 +154,54 @@ BLANKS = [b"   ", b"\t  ", b" \t\t", b"\x01ab", b"abc", b"ab ", b"a  ", b"\x05  
 
 
 def blank_nulls(work):
-    """Lines whose 3-byte key is null when blank, sorted both ways and summarised."""
+    """Lines whose 3-byte key is null when blank, sorted both ways and summarised: by the field's
+    own statement (NULLIFEMPTY) and by the task's setting (TASKSETTING) where /NULLIF CHARACTER
+    EMPTY takes character fields (it was never null in a sort, while a summary took it as
+    null); under /NULLIF NUMBER EMPTY such a field is never null, its blanks compared as bytes."""
     rng = random.Random(57)
     lines = [rng.choice(BLANKS) + f"{rng.randrange(10):4d}{i:05d}\n".encode() for i in range(6000)]
     write(work, "b.txt", lines)
     nulls = [l for l in lines if all(c in b" \t" for c in l[:3])]
     values = [l for l in lines if l not in nulls]
-    layout = "/RECORDLAYOUT b { k 3 NULLIFEMPTY, amt 4 EN, seq 5 }\n"
-    for name, keys, expected in (
-            ("blank is null", "/KEYS k\n", nulls + sorted(values, key=lambda l: l[:3])),
-            ("blank is null, descending", "/KEYS k DESCENDING\n",
-             sorted(values, key=lambda l: l[:3], reverse=True) + nulls)):
+    # (name, the key's null statement, the task's /NULLIF, whether blanks are null)
+    forms = (("", "NULLIFEMPTY", "", True),
+             (" by the task's setting", "TASKSETTING", "/NULLIF CHARACTER EMPTY\n", True),
+             (" by the task's setting for numbers", "TASKSETTING", "/NULLIF NUMBER EMPTY\n",
+              False))
+    for form, statement, nullif, nullable in forms:
+        layout = f"{nullif}/RECORDLAYOUT b {{ k 3 {statement}, amt 4 EN, seq 5 }}\n"
+        ascending = nulls + sorted(values, key=lambda l: l[:3]) if nullable else \
+            sorted(lines, key=lambda l: l[:3])
+        descending = sorted(values, key=lambda l: l[:3], reverse=True) + nulls if nullable \
+            else sorted(lines, key=lambda l: l[:3], reverse=True)
+        blank = "null" if nullable else "not null"
+        for name, keys, expected in (
+                (f"blank is {blank}{form}", "/KEYS k\n", ascending),
+                (f"blank is {blank}{form}, descending", "/KEYS k DESCENDING\n", descending)):
+            for memory_name, memory in MEMORY:
+                for readers_name, readers in READERS:
+                    task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n{keys}"
+                            "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+                    status, got, err = run(work, task, readers)
+                    check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                          b"".join(expected), err)
+        if not nullable:
+            continue
+        groups = {}
+        for l in nulls + values:
+            k = b"" if l in nulls else l[:3]
+            groups.setdefault(k, []).append(l)
+        expected = []
+        for k in sorted(groups):
+            members = sorted(groups[k], key=lambda l: int(l[7:12]))
+            total = sum(int(l[3:7]) for l in members)
+            expected.append(members[0][:3] + f"{total:4d}".encode() + members[0][7:])
         for memory_name, memory in MEMORY:
-            for readers_name, readers in READERS:
-                task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n{keys}"
-                        "/OUTFILE out.dat STREAM LF OVERWRITE\n")
-                status, got, err = run(work, task, readers)
-                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
-                      b"".join(expected), err)
-    groups = {}
-    for l in nulls + values:
-        k = b"" if l in nulls else l[:3]
-        groups.setdefault(k, []).append(l)
-    expected = []
-    for k in sorted(groups):
-        members = sorted(groups[k], key=lambda l: int(l[7:12]))
-        total = sum(int(l[3:7]) for l in members)
-        expected.append(members[0][:3] + f"{total:4d}".encode() + members[0][7:])
-    for memory_name, memory in MEMORY:
-        task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
-                "/OUTFILE out.dat STREAM LF OVERWRITE\n")
-        status, got, err = run(work, task)
-        check(f"summary by a key null when blank, {memory_name}", got if status == 0 else b"",
-              b"".join(expected), err)
+            task = (f"{memory}{layout}/INFILE b.txt STREAM LF\n/KEYS k\n/SUMMARIZE TOTAL amt\n"
+                    "/OUTFILE out.dat STREAM LF OVERWRITE\n")
+            status, got, err = run(work, task)
+            check(f"summary by a key null when blank{form}, {memory_name}",
+                  got if status == 0 else b"", b"".join(expected), err)
 
 
 TO_END_VALUES = ["", " ", "\t", " \t ", "   ", "a", "a ", "a  ", "a\t", "ab", "b", "Ab", " a",
@@ -305,7 +320,8 @@ def unquoted(text):
 
 def delimited_blank_nulls(work):
     """Comma-separated lines whose first field is null when blank (empty, spaces and tabs,
-    also within quotes), sorted both ways and summarised."""
+    also within quotes), by its own statement or by the task's setting, sorted both ways and
+    summarised."""
     rng = random.Random(58)
     rows = [(rng.choice(DELIMITED_KEYS), rng.randrange(10), i) for i in range(6000)]
     lines = [f"{k},{a},{i:05d}\n".encode() for k, a, i in rows]
@@ -320,16 +336,20 @@ def delimited_blank_nulls(work):
                     key=lambda p: p[0])
     source = ("/DELIMITEDRECORDLAYOUT d { k NULLIFEMPTY, amt EN, seq }\n"
               "/INFILE d.txt STREAM LF FIELDSEPARATOR \",\" ENCLOSEDBY '\"'\n")
-    for name, keys, expected in (
-            ("delimited, blank is null", "/KEYS k\n", nulls + [l for _, l in values]),
-            ("delimited, blank is null, descending", "/KEYS k DESCENDING\n",
-             [l for _, l in sorted(values, key=lambda p: p[0], reverse=True)] + nulls)):
-        for memory_name, memory in MEMORY:
-            for readers_name, readers in READERS:
-                task = f"{memory}{source}{keys}/OUTFILE out.dat STREAM LF OVERWRITE\n"
-                status, got, err = run(work, task, readers)
-                check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
-                      b"".join(expected), err)
+    # So is a field nullable by the task's setting under /NULLIF CHARACTER EMPTY (it was never
+    # null in a sort).
+    by_task = "/NULLIF CHARACTER EMPTY\n" + source.replace("NULLIFEMPTY", "TASKSETTING")
+    for form, given in (("", source), (" by the task's setting", by_task)):
+        for name, keys, expected in (
+                (f"delimited, blank is null{form}", "/KEYS k\n", nulls + [l for _, l in values]),
+                (f"delimited, blank is null{form}, descending", "/KEYS k DESCENDING\n",
+                 [l for _, l in sorted(values, key=lambda p: p[0], reverse=True)] + nulls)):
+            for memory_name, memory in MEMORY:
+                for readers_name, readers in READERS:
+                    task = f"{memory}{given}{keys}/OUTFILE out.dat STREAM LF OVERWRITE\n"
+                    status, got, err = run(work, task, readers)
+                    check(f"{name}, {memory_name}, {readers_name}", got if status == 0 else b"",
+                          b"".join(expected), err)
     groups = {}
     for l, r in zip(lines, rows):
         groups.setdefault(key(r) or "", []).append((l, r))
