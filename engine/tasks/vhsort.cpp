@@ -1030,6 +1030,11 @@ void requireNoKeyCopies(const KeyDescList* keys) {
 // known apart from them) would be copied from the totals.
 void requireKeysApartFromTotals(const TaskDefinition* task, const KeyDescList* keys) {
   if (keys == nullptr) return;
+  // So is a delimited key over a summed field, which the next stage would find holding totals.
+  if (vh_keys_keep_read_values(keys) != 0)
+    vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
+                       "field, or of a field without a fixed place, in multi-process "
+                       "summaries");
   if (keys->copyCount > 0) {
     if (task == nullptr || task->keys == nullptr)
       vh_raise_not_built("not built: keys copied into the key from the bytes of a summed "
