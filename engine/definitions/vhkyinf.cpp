@@ -64,14 +64,14 @@ bool fixedByteRange(const FieldDefinition* field, int32_t* first, int32_t* end) 
 
 namespace {
 
-// The fields [first, last] a delimited field spans (last -1: to the record's end); false for
-// other fields.
+// The fields [first, last] a delimited field spans (a field without an end field: its start
+// field alone); false for other fields.
 bool delimitedFieldRange(const FieldDefinition* field, int32_t* first, int32_t* last) {
   if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return false;
   const PositionPart* part = field->layout.positionPart;
   if (part->subKind != 2 || part->delimited.startField <= 0) return false;
   *first = part->delimited.startField;
-  *last = part->delimited.endField >= *first ? part->delimited.endField : -1;
+  *last = std::max(part->delimited.endField, *first);
   return true;
 }
 
@@ -91,9 +91,7 @@ bool delimitedKeyMeetsTotals(const TaskDefinition* task, const FieldDefinition* 
     int32_t first = 0;
     int32_t last = 0;
     if (!delimitedFieldRange(field, &first, &last)) return true;
-    const bool keyBefore = keyLast >= 0 && keyLast < first;
-    const bool fieldBefore = last >= 0 && last < keyFirst;
-    if (!keyBefore && !fieldBefore) return true;
+    if (keyFirst <= last && first <= keyLast) return true;
   }
   return false;
 }
