@@ -2136,8 +2136,8 @@ def keys_inside_the_total(work):
 
 
 def keys_that_are_the_summed_field(work):
-    """A key that is the summed field itself, delimited and at a fixed place, ascending and
-    descending, in the run's own memory and over sortwork, phase-1 folds on and off: records are
+    """A key that is the summed field itself, delimited and at a fixed place, or a delimited key
+    over the fields before and of the summed one, ascending and descending, in the run's own memory and over sortwork, phase-1 folds on and off: records are
     folded by the value they were read with, never by a total that rewrote it (a total that
     widens the field, or equals another record's value, leaves the group apart), against
     python3's fold of the same lines (group by the value read, sum, the first record's other
@@ -2162,30 +2162,36 @@ def keys_that_are_the_summed_field(work):
         f.write("".join(f"k{i % 5},{v},{t}\n" for i, (v, t) in enumerate(zip(values, tails))))
     with open(os.path.join(work, "in.txt"), "w") as f:
         f.write("".join(f"k{i % 5}{v:08d}{t}\n" for i, (v, t) in enumerate(zip(values, tails))))
-    first = {}
-    totals = {}
-    for i, (v, t) in enumerate(zip(values, tails)):
-        first.setdefault(v, (i, t))
-        totals[v] = totals.get(v, 0) + v
+    delimited = ('/INFILE in.csv STREAM LF FIELDSEPARATOR ","\n'
+                 "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN, t 3: - 3: CHARACTER, "
+                 "kn 1: - 2: CHARACTER\n")
+    # Each form: its source, its key, the key value a line was read with, its folded line.
     forms = {
-        "delimited": ('/INFILE in.csv STREAM LF FIELDSEPARATOR ","\n'
-                      "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN, t 3: - 3: CHARACTER\n",
+        "delimited": (delimited, "n", lambda i, v: v,
                       lambda i, total, t: f"k{i % 5},{total},{t}"),
+        "delimited span": (delimited, "kn", lambda i, v: f"k{i % 5},{v}".encode(),
+                           lambda i, total, t: f"k{i % 5},{total},{t}"),
         "fixed": ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, n 3 EN 8, t 11 CHARACTER 12\n",
-                  lambda i, total, t: f"k{i % 5}{total:8d}{t}"),
+                  "n", lambda i, v: v, lambda i, total, t: f"k{i % 5}{total:8d}{t}"),
     }
-    for (name, (source, line)), descending in itertools.product(forms.items(), (False, True)):
-        want = "".join(line(first[v][0], totals[v], first[v][1]) + "\n"
-                       for v in sorted(first, reverse=descending))
+    for (name, (source, key, read, line)), descending in itertools.product(forms.items(),
+                                                                          (False, True)):
+        first = {}
+        totals = {}
+        for i, (v, t) in enumerate(zip(values, tails)):
+            first.setdefault(read(i, v), (i, t))
+            totals[read(i, v)] = totals.get(read(i, v), 0) + v
+        want = "".join(line(first[k][0], totals[k], first[k][1]) + "\n"
+                       for k in sorted(first, reverse=descending))
         for memory, setting in itertools.product(("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"),
                                                  ({}, {"VARNHOLT_ISUM": "0"})):
-            case = (f"{name} key that is the summed field, descending {descending}, "
+            case = (f"{name} key over the summed field, descending {descending}, "
                     f"{memory.strip() or 'own memory'} {setting}")
             out = os.path.join(work, "out.txt")
             if os.path.exists(out):
                 os.remove(out)
             status, err = run(work, memory + "/STATISTICS\n" + source +
-                              f"/KEYS n{' DESCENDING' if descending else ''}\n"
+                              f"/KEYS {key}{' DESCENDING' if descending else ''}\n"
                               "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
                               setting)
             got = open(out).read() if os.path.exists(out) else ""
