@@ -62,6 +62,42 @@ bool fixedByteRange(const FieldDefinition* field, int32_t* first, int32_t* end) 
 
 }  // namespace
 
+namespace {
+
+// The fields [first, last] a delimited field spans (a field without an end field: its start
+// field alone); false for other fields.
+bool delimitedFieldRange(const FieldDefinition* field, int32_t* first, int32_t* last) {
+  if (field == nullptr || field->kind != 2 || field->layout.positionPart == nullptr) return false;
+  const PositionPart* part = field->layout.positionPart;
+  if (part->subKind != 2 || part->delimited.startField <= 0) return false;
+  *first = part->delimited.startField;
+  *last = std::max(part->delimited.endField, *first);
+  return true;
+}
+
+// Whether a delimited key may hold bytes a summary rewrites with its totals: a key over the
+// delimited fields of a summed field (or beside a summed field not found so). A key over other
+// delimited fields is found again in the rewritten record by its fields.
+bool delimitedKeyMeetsTotals(const TaskDefinition* task, const FieldDefinition* key) {
+  int32_t keyFirst = 0;
+  int32_t keyLast = 0;
+  if (!delimitedFieldRange(key, &keyFirst, &keyLast)) return true;
+  for (auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
+       entry != nullptr; entry = entry->next) {
+    if (entry->field == nullptr) continue;
+    const auto* field = entry->referenceKind == 1
+                            ? static_cast<const FieldDefinition*>(entry->field)
+                            : fieldresolution_find_field(entry->field, task);
+    int32_t first = 0;
+    int32_t last = 0;
+    if (!delimitedFieldRange(field, &first, &last)) return true;
+    if (keyFirst <= last && first <= keyLast) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefinition* key) {
   const auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
   if (entry == nullptr || entry->field == nullptr) return 0;
@@ -1254,6 +1290,11 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     KeyNode* part = vhkydsc(info, input, compared, &flags, &code, &variable);
     if (naturalAlignment) part->slotLength = -1;
     if (overlapsSummary && copiedToRecordEnd(info, part)) part->copiedToRecordEnd = 1;
+    // A delimited key over a summed field is compared by the value its record was read with,
+    // which the key area keeps: the totals rewrite the field where it lies.
+    if (overlapsSummary && part->routineSet == kDelimitedKeyRoutineSet && part->routine != nullptr &&
+        delimitedKeyMeetsTotals(task, info->field))
+      vh_keep_delimited_key_as_read(part->routine);
     result->compareCodes[i] = code;
     if (part->nullKind == 2) part->nullSlot = nullNumber++;
     if (part->nullKind != 0) mergeFlag = 0;

@@ -495,6 +495,10 @@ struct DelimitedKeyLocator {
   // spanJoiner (spanJoinerLength bytes) where one is given (joinerLength: the longest of the
   // separators it is parted by, for the room).
   bool built;
+  // A field whose bytes a summary rewrites with its totals (a key over the summed field): the
+  // key area keeps each record's value as it was read in its variable section
+  // (vh_keep_delimited_key), and records are compared and folded by that value.
+  bool keptAsRead;
   int32_t joinerLength;
   const char* spanJoiner;
   int32_t spanJoinerLength;
@@ -2279,6 +2283,27 @@ int vh_delimited_keys_per_source(const void* parameter) {
 
 int vh_delimited_key_built(const void* parameter) {
   return static_cast<const DelimitedKeyLocator*>(parameter)->built ? 1 : 0;
+}
+
+void vh_keep_delimited_key_as_read(void* parameter) {
+  static_cast<DelimitedKeyLocator*>(parameter)->keptAsRead = true;
+}
+
+int vh_delimited_key_kept(const void* parameter) {
+  const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
+  return locator->keptAsRead && !locator->built ? 1 : 0;
+}
+
+int32_t vh_keep_delimited_key(const void* parameter, const unsigned char* record,
+                              int32_t length, uint16_t source, unsigned char* out,
+                              int32_t* marks) {
+  int32_t start = 0;
+  int32_t word = 0;
+  vh_delimited_key_span(parameter, record, length, &start, &word, source);
+  const int32_t bytes = word & kLocatedLengthMask;
+  if (bytes > 0) std::memcpy(out, record + start, static_cast<size_t>(bytes));
+  *marks = word & ~kLocatedLengthMask;
+  return bytes;
 }
 
 int32_t vh_built_delimited_key_room(const void* parameter, int32_t length) {

@@ -309,6 +309,21 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
 // section (vh_build_delimited_key); a comparison of whole records builds both values.
 int vh_delimited_key_built(const void* parameter);
 
+// Marks such a part as one over a field whose bytes a summary rewrites (a key over a summed
+// field): records are compared by the value each was read with, which the key area keeps in its
+// variable section (vh_keep_delimited_key). vh_delimited_key_kept answers 1 for such a part
+// (a built one is kept as built).
+void vh_keep_delimited_key_as_read(void* parameter);
+int vh_delimited_key_kept(const void* parameter);
+
+// Copies such a part's value of a record of that source into out (at most length bytes), as it
+// is located there; answers its length, and *marks the bits its located length word carries
+// above the length (the closing character of a value read without its enclosing characters),
+// which a slot over the copy carries as well.
+int32_t vh_keep_delimited_key(const void* parameter, const unsigned char* record,
+                              int32_t length, uint16_t source, unsigned char* out,
+                              int32_t* marks);
+
 // Builds such a part's value of a record of that source into out (vh_built_delimited_key_room
 // bytes at least), parted by the record's own input's separator or by the part's joiner
 // (vh_setup_delimited_key_part's spanJoiner); answers its length.

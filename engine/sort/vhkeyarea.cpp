@@ -47,6 +47,12 @@ int32_t areaLists(KeyDescList* keys, KeyDescList** lists, int32_t* userParts, in
   return n;
 }
 
+// A located part whose value the variable section keeps for each record: built from the fields it
+// spans, or kept as the record was read where a summary rewrites its bytes.
+int keptInSection(const void* locator) {
+  return vh_delimited_key_built(locator) != 0 || vh_delimited_key_kept(locator) != 0 ? 1 : 0;
+}
+
 }  // namespace
 
 namespace {
@@ -82,7 +88,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       const KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
       if (routine == nullptr) continue;
-      if (vh_delimited_key_built(part.parameter) != 0) {
+      if (keptInSection(part.parameter) != 0) {
         ++built;
         continue;
       }
@@ -157,7 +163,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
     for (int32_t i = 0; i < userParts[l]; ++i) {
       KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
-      if (routine == nullptr || vh_delimited_key_built(part.parameter) != 0) continue;
+      if (routine == nullptr || keptInSection(part.parameter) != 0) continue;
       KeyAreaSlot& slot = plan->slots[plan->slotCount];
       slot = KeyAreaSlot{part.parameter, groupBytes + plan->slotCount * kKeyAreaSlotBytes};
       ++plan->slotCount;
@@ -246,16 +252,18 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
-  // A built value's slot, as a located part's, over the value in the variable section; the part
-  // compares it by its located routine.
+  // A built or kept value's slot, as a located part's, over the value in the variable section;
+  // the part compares it by its located routine.
   for (int32_t l = 0; built > 0 && l < listCount; ++l) {
     for (int32_t i = 0; i < userParts[l]; ++i) {
       KeyPart& part = lists[l]->parts[i];
       const KeyCompareRoutine routine = vh_located_key_routine(part.routine, part.parameter);
-      if (routine == nullptr || vh_delimited_key_built(part.parameter) == 0) continue;
+      if (routine == nullptr || keptInSection(part.parameter) == 0) continue;
       KeyAreaCopySlot& copy = plan->copies[plan->copyCount++];
+      const int32_t kind = vh_delimited_key_built(part.parameter) != 0 ? kKeyAreaVariableBuilt
+                                                                        : kKeyAreaVariableKept;
       copy = KeyAreaCopySlot{0,       0,       next,    nullptr, 1, nullptr,
-                             nullptr, nullptr, nullptr, 0,       kKeyAreaVariableBuilt};
+                             nullptr, nullptr, nullptr, 0,       kind};
       copy.locator = part.parameter;
       next += kKeyAreaSlotBytes;
       part.kind = kKeyRoutine32;
@@ -561,6 +569,7 @@ struct StagedVariableSection {
   std::vector<unsigned char> bytes;
   std::vector<int32_t> pairs;
   int32_t total = 0;
+  int32_t used = 0;  // bytes of the values (a kept value's slot length carries marks above them)
 };
 
 thread_local StagedVariableSection staged;
@@ -676,9 +685,11 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
     const unsigned char* value = nullptr;
     int32_t valueLength = 0;
     int32_t nullState = 0;
-    if (copy.variable != kKeyAreaVariableBuilt && copy.value != nullptr) {
+    const bool located = copy.variable == kKeyAreaVariableBuilt ||
+                         copy.variable == kKeyAreaVariableKept;
+    if (!located && copy.value != nullptr) {
       vhrvfld(copy.value, &record, &value, &valueLength, &nullState);
-    } else if (copy.variable != kKeyAreaVariableBuilt) {
+    } else if (!located) {
       // A field of the record running to its end: its bytes as the record holds them.
       valueLength = std::min(std::max(length - copy.source, 0), copy.length);
       value = data + copy.source;
@@ -710,6 +721,17 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
       reserve(section, at, vh_built_delimited_key_room(copy.locator, length));
       at += vh_build_delimited_key(copy.locator, data, length, source,
                                    section.bytes.data() + at);
+    } else if (copy.variable == kKeyAreaVariableKept) {
+      // The value as the record holds it before a total rewrites it; its slot keeps the marks
+      // of its located length word.
+      reserve(section, at, std::max(length, 0));
+      int32_t marks = 0;
+      at += vh_keep_delimited_key(copy.locator, data, length, source, section.bytes.data() + at,
+                                  &marks);
+      section.pairs[2 * v] = start;
+      section.pairs[2 * v + 1] = (at - start) | marks;
+      ++v;
+      continue;
     } else if (copy.variable == kKeyAreaVariableWeighed) {
       at = weighWhole(section, value, valueLength, at,
                       copy.locale != nullptr ? copy.locale->changes : nullptr);
@@ -738,6 +760,7 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
     section.pairs[2 * v + 1] = at - start;
     ++v;
   }
+  section.used = at;
   section.total = roundUp8(at);
   return section.total;
 }
@@ -745,10 +768,7 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
 void vh_place_key_area_variable(const KeyAreaPlan* plan, unsigned char* area,
                                 const unsigned char* data, unsigned char* section) {
   const StagedVariableSection& from = staged;
-  const int32_t used = from.total > 0 && plan->variableCount > 0
-                           ? from.pairs[2 * (plan->variableCount - 1)] +
-                                 from.pairs[2 * (plan->variableCount - 1) + 1]
-                           : 0;
+  const int32_t used = from.total > 0 && plan->variableCount > 0 ? from.used : 0;
   if (used > 0) std::memcpy(section, from.bytes.data(), static_cast<size_t>(used));
   std::memset(section + used, 0, static_cast<size_t>(from.total - used));
   // Slots count as the located kinds count: from the record's data, shifted.
@@ -919,5 +939,9 @@ int32_t vh_keys_find_fields_per_source(const KeyDescList* keys) {
 }
 
 int32_t vh_keys_build_values(const KeyDescList* keys) {
-  return anyLocatedPart(keys, &vh_delimited_key_built);
+  return anyLocatedPart(keys, &keptInSection);
+}
+
+int32_t vh_keys_keep_read_values(const KeyDescList* keys) {
+  return anyLocatedPart(keys, &vh_delimited_key_kept);
 }

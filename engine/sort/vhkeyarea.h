@@ -153,6 +153,10 @@ constexpr int32_t kKeyAreaVariableWeighed = 2;
 // A value of a delimited key part built from the fields it spans (vh_delimited_key_built), kept
 // in the variable section as built; its part compares it by its located routine.
 constexpr int32_t kKeyAreaVariableBuilt = 3;
+// A value of a delimited key part over a field whose bytes a summary rewrites
+// (vh_delimited_key_kept), kept in the variable section as the record was read; its part compares
+// it by its located routine.
+constexpr int32_t kKeyAreaVariableKept = 4;
 
 // One copy as a record's area is built: where it goes within the area.
 struct KeyAreaCopySlot {
@@ -384,5 +388,10 @@ void vh_locate_key_area(const KeyAreaPlan* plan, unsigned char* area, const unsi
 int32_t vh_keys_find_fields_per_source(const KeyDescList* keys);
 
 // 1 when a part of the keys (none: 0) compares values built from the delimited fields they span
-// (vh_delimited_key_built), which a key area keeps built once per record.
+// (vh_delimited_key_built), which a key area keeps built once per record, or values kept as the
+// records were read (vh_delimited_key_kept).
 int32_t vh_keys_build_values(const KeyDescList* keys);
+
+// 1 when a part of the keys (none: 0) compares delimited values kept as the records were read,
+// before a summary's totals rewrote them (vh_delimited_key_kept).
+int32_t vh_keys_keep_read_values(const KeyDescList* keys);

@@ -1023,8 +1023,10 @@ void requireNoKeyCopies(const KeyDescList* keys) {
 
 // 1 when a key copied into the key may be read from bytes a total rewrites: a key over a summed
 // field's bytes, computed from them, or over a field without a fixed place (whose bytes are not
-// known apart from them); so too when the task's keys cannot be looked at.
+// known apart from them); so too when the task's keys cannot be looked at, and for a delimited
+// key over a summed field, which its stage keeps as read but the next would find holding totals.
 bool copiesReadTotals(const TaskDefinition* task, const KeyDescList* keys) {
+  if (vh_keys_keep_read_values(keys) != 0) return true;
   if (keys->copyCount == 0) return false;
   if (task == nullptr || task->keys == nullptr) return true;
   for (const KeyDefinition* key = task->keys; key != nullptr; key = key->next) {
@@ -1109,7 +1111,7 @@ void locateKeysBeforeRecords(const SortControl* c, const TaskDefinition* task,
                              SummaryControl* summary) {
   const bool stage = vh_get_mpp_type() != 0;
   if (stage && summary != nullptr && control->sourcesDelimitedApart == 0 &&
-      run->context->keys->copyCount == 0 &&
+      run->context->keys->copyCount == 0 && vh_keys_keep_read_values(run->context->keys) == 0 &&
       (vh_mpp_role_takes_output() != 0 || run->context->keys->groups == nullptr)) {
     return;
   }

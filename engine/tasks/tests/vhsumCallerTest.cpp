@@ -179,6 +179,40 @@ TEST_F(CallerSummaries, TotalsOfRecordsTheCallerFetchesMatchGnuSortAndAwk) {
   }
 }
 
+// A delimited key that is the summed field itself: records the caller fetches fold by the value
+// each was read with, not by a total that rewrote it (one that widens the field or equals
+// another record's value), in one load and through sortwork; against GNU sort -n and awk's fold
+// of the same lines.
+TEST_F(CallerSummaries, FetchedRecordsKeyedByTheSummedDelimitedFieldFoldByTheValuesRead) {
+  std::mt19937 rng(53);
+  const int values[] = {1, 2, 4, 9, 10, 20, 37, 99};
+  std::string lines;
+  char line[64];
+  for (int r = 0; r < 120000; ++r) {
+    std::snprintf(line, sizeof line, "k%d,%d,%c", r % 5, values[rng() % 8],
+                  static_cast<char>('w' + rng() % 4));
+    lines += std::string(line) + "\n";
+  }
+  writeFile(dir_ + "/in.csv", lines);
+  ASSERT_EQ(std::system(("cd '" + dir_ + "' && LC_ALL=C sort -s -t, -k2,2n in.csv | awk -F, "
+                         "'{ if (n && $2 == key) v += $2; else { if (n) print k \",\" v \",\" t;"
+                         " key = $2; v = $2; k = $1; t = $3; n = 1 } }"
+                         " END { print k \",\" v \",\" t }' > expected")
+                            .c_str()),
+            0);
+  const std::string want = readFile(dir_ + "/expected");
+  for (const char* memory : {"", "/MEMORY 2 MEGABYTES "}) {
+    SCOPED_TRACE(memory);
+    int handle = setup(std::string(memory) + "/WORKSPACE " + dir_ + " /INFILE " + dir_ +
+                       "/in.csv STREAM LF FIELDSEPARATOR \",\" /FIELDS k 1: - 1: CHARACTER, "
+                       "n 2: - 2: EN, t 3: - 3: CHARACTER /KEYS n /SUMMARIZE TOTAL n "
+                       "/OUTPROCEDURE");
+    ASSERT_NE(handle, 0);
+    const std::string got = fetchAll(handle);
+    EXPECT_TRUE(got == want) << got.substr(0, 200) << " differs from " << want;
+  }
+}
+
 // Under the task's input reformat the released records are summarised as they are reshaped:
 // the total is taken where the reshaped records hold the amount, the key where they hold it,
 // into a file and to the caller's fetch, with and without a 2 MiB limit; against GNU sort and

@@ -14,7 +14,8 @@ and value fields folded in the place of the field they take; copybook groups tha
 times as a count field of the record says, one or several counts, counts in each occurrence of
 their group, and fields of two copybook records each placed by its own record's counts; the total
 of a field inside a key that runs to the record's end (the whole record when no keys are given),
-over sortwork of the order of the data.
+over sortwork of the order of the data; a key that is the summed field itself, delimited and at a
+fixed place, folded by the values read, against python3's fold.
 Usage: summary_test.py <talvane program> [case ...]
 """
 import decimal
@@ -2134,6 +2135,73 @@ def keys_inside_the_total(work):
                     fail(case, "no sortwork used")
 
 
+def keys_that_are_the_summed_field(work):
+    """A key that is the summed field itself, delimited and at a fixed place, or a delimited key
+    over the fields before and of the summed one, ascending and descending, in the run's own
+    memory and over sortwork, phase-1 folds on and off: records are folded by the value they
+    were read with, never by a total that rewrote it (a total that widens the field, or equals
+    another record's value, leaves the group apart), against python3's fold of the same lines
+    (group by the value read, sum, the first record's other bytes, in key order). (Stages of a
+    multi-process run: key_copies_test.py, multi_process_summaries_over_totals.)"""
+    with open(os.path.join(work, "five.csv"), "w") as f:
+        f.write("a,5,X\na,5,Y\na,5,Z\nb,5,W\na,5,V\n")
+    five = ('/INFILE five.csv STREAM LF FIELDSEPARATOR ","\n'
+            "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN, t 3: - 3: CHARACTER\n/KEYS n\n"
+            "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+    status, err = run(work, five)
+    with open(os.path.join(work, "out.txt")) as f:
+        got = f.read()
+    if status != 0 or got != "a,25,X\n":
+        fail("five lines keyed by their summed field", f"status {status}: {got!r}: {err[-300:]}")
+
+    rng = random.Random(53)
+    # Values of one and two digits whose totals run to six; a total of 4 (2 + 2) meets a value.
+    values = [rng.choice((1, 2, 4, 9, 10, 20, 37, 99)) for _ in range(150000)]
+    tails = [rng.choice("WXYZ") * 12 for _ in values]
+    with open(os.path.join(work, "in.csv"), "w") as f:
+        f.write("".join(f"k{i % 5},{v},{t}\n" for i, (v, t) in enumerate(zip(values, tails))))
+    with open(os.path.join(work, "in.txt"), "w") as f:
+        f.write("".join(f"k{i % 5}{v:08d}{t}\n" for i, (v, t) in enumerate(zip(values, tails))))
+    delimited = ('/INFILE in.csv STREAM LF FIELDSEPARATOR ","\n'
+                 "/FIELDS k 1: - 1: CHARACTER, n 2: - 2: EN, t 3: - 3: CHARACTER, "
+                 "kn 1: - 2: CHARACTER\n")
+    # Each form: its source, its key, the key value a line was read with, its folded line.
+    forms = {
+        "delimited": (delimited, "n", lambda i, v: v,
+                      lambda i, total, t: f"k{i % 5},{total},{t}"),
+        "delimited span": (delimited, "kn", lambda i, v: f"k{i % 5},{v}".encode(),
+                           lambda i, total, t: f"k{i % 5},{total},{t}"),
+        "fixed": ("/INFILE in.txt STREAM LF\n/FIELDS k 1 CHARACTER 2, n 3 EN 8, t 11 CHARACTER 12\n",
+                  "n", lambda i, v: v, lambda i, total, t: f"k{i % 5}{total:8d}{t}"),
+    }
+    for (name, (source, key, read, line)), descending in itertools.product(forms.items(),
+                                                                          (False, True)):
+        first = {}
+        totals = {}
+        for i, (v, t) in enumerate(zip(values, tails)):
+            first.setdefault(read(i, v), (i, t))
+            totals[read(i, v)] = totals.get(read(i, v), 0) + v
+        want = "".join(line(first[k][0], totals[k], first[k][1]) + "\n"
+                       for k in sorted(first, reverse=descending))
+        for memory, setting in itertools.product(("", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"),
+                                                 ({}, {"VARNHOLT_ISUM": "0"})):
+            case = (f"{name} key over the summed field, descending {descending}, "
+                    f"{memory.strip() or 'own memory'} {setting}")
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.remove(out)
+            status, err = run(work, memory + "/STATISTICS\n" + source +
+                              f"/KEYS {key}{' DESCENDING' if descending else ''}\n"
+                              "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                              setting)
+            got = open(out).read() if os.path.exists(out) else ""
+            if status != 0 or got != want:
+                fail(case, f"status {status}: {got.count(chr(10))} lines, python3 folds "
+                           f"{want.count(chr(10))}: {err[-300:]}")
+            elif memory and workspace_used(err) <= 0:
+                fail(case, "no sortwork used")
+
+
 def fields_running_to_the_record_end(work):
     """A positional field without a length runs from its place to each record's end: MINIMUM and
     MAXIMUM compare its bytes (a shorter value that is a prefix is lower), FIRST and LAST take a
@@ -3398,6 +3466,7 @@ for case in (functions_by_keyword, every_numeric_type_and_length, overflow_at_th
              foreign_null_character_fields, fields_nullable_by_the_task,
              repeated_fields_per_occurrence, repeated_fields_of_reshaped_records, value_fields,
              fields_running_to_the_record_end, keys_inside_the_total,
+             keys_that_are_the_summed_field,
              keys_to_the_record_end_holding_the_total,
              null_byte_prefix_members_of_groups,
              groups_occurring_as_a_count_says, groups_occurring_by_several_counts,
