@@ -1338,6 +1338,25 @@ def ebcdic_keys_take_their_partners_sequence(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def keyed_sides(rng, table, letters, longest, counts):
+    """Each side's records as (key, payload): the table's keys, then count keys of fewer than
+    longest characters of letters; payloads "L00000", "R00000", ... in the records' order."""
+    return {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, longest)))
+                 for _ in range(count)])]
+        for side, count in counts}
+
+
+def write_ebcdic_side(work, sides, ebcdic_side, separator):
+    """Writes each side's records to <side>.dat as key, separator, payload: the key in code page
+    037 on ebcdic_side, in ISO-8859-1 on the other."""
+    for side, records in sides.items():
+        codec = "cp037" if side == ebcdic_side else "latin-1"
+        with open(os.path.join(work, side + ".dat"), "wb") as f:
+            f.write(b"".join(k.encode(codec) + separator + p.encode() + b"\n"
+                             for k, p in records))
+
+
 def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
     """A delimited key without a length of its own in code page 037 (CP37USA) joined to a
     delimited ISO-8859-1 key under a sequence's table (ASCII FOLDED, EBCDIC), on either side: the
@@ -1368,14 +1387,8 @@ def delimited_ebcdic_keys_weighed_by_their_partners_table(work):
              ("ignoring '-' folded", "ASCII NULLCHAR '-' FOLDED",
               lambda k: k.replace("-", "").upper(), False, {}, None))
     for ebcdic_side in ("left", "right"):
-        sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
-            table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
-                     for _ in range(count)])]
-            for side, count in (("left", 900), ("right", 600))}
-        for side, records in sides.items():
-            codec = "cp037" if side == ebcdic_side else "latin-1"
-            with open(os.path.join(work, side + ".dat"), "wb") as f:
-                f.write(b"".join(k.encode(codec) + b"|" + p.encode() + b"\n" for k, p in records))
+        sides = keyed_sides(rng, table, letters, 6, (("left", 900), ("right", 600)))
+        write_ebcdic_side(work, sides, ebcdic_side, b"|")
         longest = max(len(k) for records in sides.values() for k, _ in records)
         encodings = {s: " ENCODING CP37USA" if s == ebcdic_side else "" for s in sides}
         task = ("/INFILE left.dat STREAM LF FIELDSEPARATOR '|'\n"
@@ -1432,15 +1445,8 @@ def delimited_ebcdic_keys_of_short_records_pair_at_their_own_length(work):
     try:
         for sequence, weights in sequences:
             for ebcdic_side in ("left", "right"):
-                sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
-                    table + ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
-                             for _ in range(count)])]
-                    for side, count in (("left", 900), ("right", 600))}
-                for side, records in sides.items():
-                    codec = "cp037" if side == ebcdic_side else "latin-1"
-                    with open(os.path.join(work, side + ".dat"), "wb") as f:
-                        f.write(b"".join(k.encode(codec) + b"," + p.encode() + b"\n"
-                                         for k, p in records))
+                sides = keyed_sides(rng, table, letters, 6, (("left", 900), ("right", 600)))
+                write_ebcdic_side(work, sides, ebcdic_side, b",")
                 expected, key_of = unpaired_join_as_python(sides, weights)
                 encodings = {s: " ENCODING CP37USA" if s == ebcdic_side else "" for s in sides}
                 task = ("/INFILE left.dat STREAM LF 100 FIELDSEPARATOR ','\n"
@@ -1475,10 +1481,7 @@ def keys_to_the_record_end_pair_by_their_table(work):
     join)."""
     rng = random.Random(5361)
     table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", ""]
-    sides = {side: [(k, "%s%05d" % (side[0].upper(), i)) for i, k in enumerate(
-        table + ["".join(rng.choice("aAbB9- ") for _ in range(rng.randrange(0, 7)))
-                 for _ in range(count)])]
-        for side, count in (("left", 1500), ("right", 900))}
+    sides = keyed_sides(rng, table, "aAbB9- ", 7, (("left", 1500), ("right", 900)))
     longest = max(len(k) for records in sides.values() for k, _ in records)
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
                {"TLV_SMALL_JOIN_SIDE": "2"})
