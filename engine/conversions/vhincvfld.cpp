@@ -349,13 +349,16 @@ ProcessingDescriptor* reencodeConstant(const ConversionKey& k, const ProcessingD
 // reencodeLocalText); the value may take up to the larger encoding's expansion of its length. A
 // piece of a delimited field ending at a given offset is as long as the characters it takes,
 // each of the source encoding's code units: its bytes are that many units ("1:1 - 1:3" of UTF-16
-// records is 6 bytes, up to 12 in UTF-8), not as many bytes as characters.
+// records is 6 bytes, up to 12 in UTF-8), not as many bytes as characters. A piece in the
+// task's own characters (records of no encoding named) takes a byte a character.
 ProcessingDescriptor* reencodedField(const ConversionKey& k, ProcessingDescriptor* source) {
   constexpr int kPositionEnd = 4;  // the piece's last offset in its last field, -1 to its end
   const auto from = static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.sourceEncoding));
   const bool piece = (source->kind == kDescDelimited || source->kind == kDescEnclosed) &&
                      source->slot[kPositionEnd].word >= 0;
-  const int unit = piece ? CharacterEncodingHelper::getCodeUnitSize(from) : 1;
+  const int unit = piece && CharacterEncodingHelper::isUnicodeEncoding(from)
+                       ? CharacterEncodingHelper::getCodeUnitSize(from)
+                       : 1;
   const int32_t sourceLength = (k.sourceLength > 0 ? k.sourceLength : 1) * (unit > 1 ? unit : 1);
   const int factor = CharacterEncodingHelper::getMaximumExpansionFactor(
       from, static_cast<EncodingEnum>(unicode_get_field_encoding(0, k.targetEncoding)));

@@ -7007,6 +7007,60 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
                                "pairs")
 
 
+def derived_keys_of_ebcdic_fields_pair_with_delimited_keys_of_a_length(work):
+    """A derived field of a length over a delimited field in code page 037 (CP37USA, the
+    records otherwise in the task's characters) joined to a delimited key of a given length
+    ("1:1 - 1:3") of the other side: the partner key is converted into the derived field's code
+    page to be compared, its piece a byte a character, and the run ended with an internal error
+    (144 in CharacterEncodingHelper). The keys pair by their text, cut to their lengths and equal
+    filled with blanks, the derived field on either side, under en_US.utf8; the pairs and both
+    sides' unpaired records are python3's, whichever method runs the join."""
+    rng = random.Random(5373)
+    # (derived field's side, its length, the partner's piece)
+    cases = (("left", 3, "1:1 - 1:3"), ("right", 3, "1:1 - 1:3"), ("left", 2, "1:1 - 1:3"),
+             ("right", 4, "1:1 - 1:2"))
+    for derived, size, piece in cases:
+        partner = "left" if derived == "right" else "right"
+        length = int(piece.rsplit(":", 1)[1])
+        sides = keyed_sides(rng, ["", "ab", "ab ", "abc", "abcd"], "aAb ", 6,
+                            (("left", 300), ("right", 200)))
+        write_ebcdic_side(work, sides, derived, b"|")
+        groups = {}
+        for side, records in sides.items():
+            for k, p in records:
+                cut = k[:size] if side == derived else k[:length]
+                groups.setdefault(cut.rstrip(" "), ([], []))[side == "right"].append(p)
+        expected = []
+        for lefts, rights in groups.values():
+            expected += [l + r for l in lefts for r in rights] if lefts and rights else \
+                lefts + rights
+        expected.sort()
+        layouts, derivation = {}, ""
+        for side in sides:
+            s = side[0]
+            if side == derived:
+                layouts[side] = f"{s}f CHARACTER ENCODING CP37USA, {s}p"
+                derivation = f"/DERIVEDFIELD {s}k {s}f CHARACTER {size}\n"
+            else:
+                layouts[side] = f"{s}f, {s}p"
+        d, q = derived[0], partner[0]
+        task = ("/INFILE left.dat STREAM LF FIELDSEPARATOR '|'\n"
+                f"/DELIMITEDRECORDLAYOUT lr {{ {layouts['left']} }}\n/JOINKEYS lk\n"
+                "/INFILE right.dat STREAM LF FIELDSEPARATOR '|'\n"
+                f"/DELIMITEDRECORDLAYOUT rr {{ {layouts['right']} }}\n/JOINKEYS rk\n"
+                f"/FIELDS {q}k {piece}\n{derivation}/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False) + ({"TLV_HIGH_SPEED_JOIN": "1"},):
+            case = f"derived key of an EBCDIC field, {derived} of {size} against {piece} {method}"
+            status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+            if status != 0:
+                fail(case, f"status {status}: {err}")
+                continue
+            got = sorted(read(os.path.join(work, "out.txt")).decode("latin-1").splitlines())
+            if got != expected:
+                fail(case, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+
+
 def computed_keys_of_a_length_of_wide_records_pair_with_wide_keys(work):
     """A derived field of CHARACTER 9 computed by a function over a delimited field of UTF-16 or
     UTF-32 records (FUNCTIONCALL Trim) holds its text in the task's characters (UTF-8 under
@@ -7281,6 +7335,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_by_a_sequence_pair_by_their_bytes,
              wide_fixed_keys_weighed_by_one_sides_table,
              derived_keys_of_wide_records_pair_by_their_text,
+             derived_keys_of_ebcdic_fields_pair_with_delimited_keys_of_a_length,
              computed_keys_of_a_length_of_wide_records_pair_with_wide_keys,
              fixed_keys_of_delimited_wide_records_pair_by_their_table,
              derived_text_of_ebcdic_records_is_written_in_their_code_page,
