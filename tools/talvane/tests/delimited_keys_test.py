@@ -1361,6 +1361,21 @@ def wide_keys_through_changes_to_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def long_keys_in_locale_order(rng, letters, length, change):
+    """700 keys of letters for a key of the given length: 600 sharing a beginning of nearly that
+    length that differ only near its end (some past it), 100 short ones; with their indexes in
+    python3's stable order by locale.strxfrm of each key's changed text within its length,
+    filled with blanks to it."""
+    import locale
+    stem = "".join(rng.choice(letters) for _ in range(length - 3))
+    keys = [stem[:rng.randrange(length - 6, length - 2)] +
+            "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+            for _ in range(600)]
+    keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8))) for _ in range(100)]
+    weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
+    return keys, sorted(range(len(keys)), key=lambda i: weighed[i])
+
+
 def wide_keys_longer_than_the_key_area(work):
     """Delimited keys of UTF-16 and UTF-32 records of a given length longer than 256 bytes (one
     character past them, and 300 characters) collated by the locale as it stands and through the
@@ -1378,14 +1393,7 @@ def wide_keys_longer_than_the_key_area(work):
         for encoding, codec in WIDE_ENCODINGS:
             width = 2 if "16" in codec else 4
             for length in (256 // width + 1, 300):
-                stem = "".join(rng.choice(letters) for _ in range(length - 3))
-                keys = [stem[:rng.randrange(length - 6, length - 2)] +
-                        "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
-                        for _ in range(600)]
-                keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
-                         for _ in range(100)]
-                weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
-                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                keys, order = long_keys_in_locale_order(rng, letters, length, change)
                 for form in ("",) if sequence == "LOCALE" else ("", " ENCLOSEDBY '\"'"):
                     lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
                              for i, k in enumerate(keys)]
@@ -1420,14 +1428,7 @@ def one_byte_keys_longer_than_the_key_area(work):
         own = "utf-8" if language.endswith("utf8") else "latin-1"
         for encoding, codec in (("", own), (" ENCODING CP37USA", "cp037")):
             for length in (257, 300):
-                stem = "".join(rng.choice(letters) for _ in range(length - 3))
-                keys = [stem[:rng.randrange(length - 6, length - 2)] +
-                        "".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
-                        for _ in range(600)]
-                keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 8)))
-                         for _ in range(100)]
-                weighed = [locale.strxfrm(change(k[:length].ljust(length))) for k in keys]
-                order = sorted(range(len(keys)), key=lambda i: weighed[i])
+                keys, order = long_keys_in_locale_order(rng, letters, length, change)
                 for form in ("", " ENCLOSEDBY '\"'"):
                     lines = [('"%s",t%05d' if form and i % 2 else "%s,t%05d") % (k, i)
                              for i, k in enumerate(keys)]
