@@ -2117,6 +2117,18 @@ bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
   return true;
 }
 
+// The parameter of vh_compare_variable_filled_by_routine: values compared by the routine (and its
+// parameter), the shorter filled with the blank of width bytes (the encoding's blank, or the key
+// fill byte in each of its bytes) to the longer's length, as they pair by their bytes so filled.
+void* filledByRoutine(void* routine, void* parameter, const uint8_t* blank, int32_t width) {
+  auto* filled = static_cast<KeyAreaFilledRoutine*>(zeroed(sizeof(KeyAreaFilledRoutine)));
+  filled->routine = reinterpret_cast<decltype(filled->routine)>(routine);
+  filled->parameter = parameter;
+  std::memcpy(filled->fill.bytes, blank, sizeof filled->fill.bytes);
+  filled->fill.width = width;
+  return filled;
+}
+
 // Keys at a fixed place of both sides whose text is Unicode of an encoding of its own, not their
 // records' (a field naming UTF-16LE, UTF-16BE or UTF-32LE in records of one-byte characters), in
 // one encoding: their sides' sorts collate them by the routine of that encoding where they lie
@@ -2124,40 +2136,6 @@ bool collateWholeUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // '\u0100' before '\u0001\u0001'. Forms whose bytes order as their code points (UTF-8, UTF-32BE)
 // keep comparing by their bytes. Values equal by the code points' routine hold the same bytes:
 // the hash join may still hash them (byCodePoints); by the Unicode collator they may not.
-struct FilledUnicodeCompare {
-  int (*routine)(const unsigned char*, const unsigned char*, const int32_t*, const int32_t*,
-                 void**);
-  void* parameter;
-  uint8_t blank[4];      // the encoding's blank (or the key fill byte in each of its bytes)
-  int32_t blankWidth;
-  int32_t room;          // bytes of work: the longer key's length
-  unsigned char* work;   // the shorter value filled to the longer's length
-};
-
-// Two values of keys of different lengths compared by their encoding's routine, the shorter
-// filled with blanks to the longer's length, as they paired by their bytes so filled.
-int compareFilledUnicode(const unsigned char* a, const unsigned char* b, const int32_t* aLength,
-                         const int32_t* bLength, void** parameter) {
-  auto* filled = static_cast<FilledUnicodeCompare*>(*parameter);
-  void* own = filled->parameter;
-  const bool aShorter = *aLength < *bLength;
-  const int32_t shorter = aShorter ? *aLength : *bLength;
-  const int32_t longer = aShorter ? *bLength : *aLength;
-  if (shorter == longer) return filled->routine(a, b, aLength, bLength, &own);
-  if (longer > filled->room) {
-    // (A value the task computes without a length may be longer than its partner's key.)
-    filled->work = static_cast<unsigned char*>(vhgtmef(longer + 1));
-    filled->room = longer;
-  }
-  std::memcpy(filled->work, aShorter ? a : b, static_cast<size_t>(shorter));
-  // (A length of part of a character ends in that part of a blank.)
-  for (int32_t at = shorter; at < longer; at += filled->blankWidth)
-    std::memcpy(filled->work + at, filled->blank,
-                static_cast<size_t>(std::min(filled->blankWidth, longer - at)));
-  return aShorter ? filled->routine(filled->work, b, &longer, bLength, &own)
-                  : filled->routine(a, filled->work, aLength, &longer, &own);
-}
-
 void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
                          const JoinSideRun* rightSide, JoinKeyItem* right) {
   if (left->kind != kJoinValueFixed || right->kind != kJoinValueFixed) return;
@@ -2177,15 +2155,8 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
       left->weightWidth > 0 && left->weightWidth <= 4) {
     // Keys of different lengths pair filled with the encoding's blanks (which the hash leaves
     // out), the shorter weighed so filled; each side's sort orders values of one length alike.
-    auto* filled = static_cast<FilledUnicodeCompare*>(zeroed(sizeof(FilledUnicodeCompare)));
-    filled->routine = own;
-    filled->parameter = parameter;
-    std::memcpy(filled->blank, left->padWeights, sizeof filled->blank);
-    filled->blankWidth = left->weightWidth;
-    filled->room = std::max(left->length, right->length);
-    filled->work = static_cast<unsigned char*>(zeroed(filled->room + 1));
-    own = &compareFilledUnicode;
-    parameter = filled;
+    own = &vh_compare_variable_filled_by_routine;
+    parameter = filledByRoutine(routine, parameter, left->padWeights, left->weightWidth);
   }
   for (JoinKeyItem* key : {left, right}) {
     key->valueRoutine = own;
@@ -2288,17 +2259,10 @@ bool collateFilledOwnEncoding(const JoinSideRun* side, JoinKeyItem* key,
   void* parameter = nullptr;
   const bool unicode = own->code == 14 || own->code == 15;
   if (unicode) vh_unicode_compare_routine(own, &routine, &parameter);
-  auto* filled = static_cast<FilledUnicodeCompare*>(zeroed(sizeof(FilledUnicodeCompare)));
-  filled->routine = reinterpret_cast<decltype(filled->routine)>(routine);
-  filled->parameter = parameter;
-  std::memcpy(filled->blank, key->padWeights, sizeof filled->blank);
-  filled->blankWidth = key->weightWidth;
-  filled->room = std::max(std::max(partner->length, computedOfALength(partnerSide, *partner)),
-                          side->longest);
-  filled->work = static_cast<unsigned char*>(zeroed(filled->room + 1));
+  void* filled = filledByRoutine(routine, parameter, key->padWeights, key->weightWidth);
   const int32_t byCodePoints = unicode && isUnicodeCollationEnabled() ? 0 : 1;
   for (JoinKeyItem* k : {key, partner}) {
-    k->valueRoutine = &compareFilledUnicode;
+    k->valueRoutine = &vh_compare_variable_filled_by_routine;
     k->valueParameter = filled;
     k->byCodePoints = byCodePoints;
   }
