@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhperr.h"
@@ -29,6 +30,7 @@
 #include "engine/definitions/vhkeydsc.h"
 #include "engine/definitions/vhkeyrtn.h"
 #include "engine/definitions/vhrecsel.h"
+#include "engine/definitions/vhsrcenc.h"
 #include "engine/fields/NullIndication.h"
 #include "engine/fields/vhdelimfld.h"
 #include "engine/sort/vhkeyarea.h"
@@ -349,13 +351,19 @@ const KeyAreaBlank* encodedBlank(const FieldEncodingDescriptor* encoding) {
 
 // What the bytes a shorter value lacks stand as, where text runs to each record's end: the pad
 // byte, or in records of two- or four-byte characters the records' blank for a blank pad byte
-// (else the pad byte in each byte of a character). Answers its bytes (1, 2 or 4) in fill.
-int32_t recordsFill(uint8_t pad, uint8_t fill[4]) {
+// (else the pad byte in each byte of a character). Answers its bytes (1, 2 or 4) in fill. With
+// codePage, text of the records' own EBCDIC code page (every input a file of one) stands filled
+// with the code page's blank for a blank pad byte, as such text at a fixed place is filled to a
+// longer partner's length.
+int32_t recordsFill(uint8_t pad, uint8_t fill[4], bool codePage = false) {
+  constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
   uint8_t blank[4] = {};
   const TaskDefinition* task = vhtask_current();
   const int32_t width = task != nullptr ? vhinf_wide_records(&task->inputList, blank) : 0;
   if (width <= 1) {
     fill[0] = pad;
+    if (codePage && pad == ' ' && task != nullptr && isEbcdicCodePage(vh_sources_encoding(task)))
+      fill[0] = kCodePageBlank;
     return 1;
   }
   for (int32_t b = 0; b < width; ++b) fill[b] = pad == ' ' ? blank[b] : pad;
@@ -1426,10 +1434,11 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
       }
       const ContextCollation* table = plainTable(toEnd);
       uint8_t fill[4] = {};
-      const int32_t fillWidth = recordsFill(keys->padByte, fill);
-      if (part.kind == kKeyBytesToEnd && (table != nullptr || fillWidth > 1)) {
-        // Text weighed by a sequence's table, or of two- or four-byte characters: the bytes a
-        // shorter record lacks stand as the fill character, weighed too.
+      const int32_t fillWidth = recordsFill(keys->padByte, fill, true);
+      if (part.kind == kKeyBytesToEnd &&
+          (table != nullptr || fillWidth > 1 || fill[0] != keys->padByte)) {
+        // Text weighed by a sequence's table, of two- or four-byte characters or of an EBCDIC
+        // code page: the bytes a shorter record lacks stand as the fill character, weighed too.
         auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
         *form = WeighedToEnd{table != nullptr ? table->table : nullptr,
                              table != nullptr && table->width > 0 ? table->width : 1,

@@ -601,6 +601,69 @@ def wide_datetime_keys(work):
                            f"{want[:4]}")
 
 
+def code_page_text_to_end(work):
+    """Text running to the record's end of records in code page 037 (CP37USA), naming no
+    encoding or its file's: a shorter value compares as if filled with the code page's blank
+    (0x40), in a stable sort (against python3's stable order of the bytes filled so) and in a
+    join's pairing and its sides' sorts, by each way the join is run (a value ending before a
+    character whose byte lies below 0x40 sorted after it, and "ab " lost its partners "ab" and
+    "ab  ": the missing bytes stood as 0x20)."""
+    rng = random.Random(5371)
+    # Blanks behind a value, a character whose byte lies below the blank's (U+0080: 0x20) and
+    # one just above it (U+00A0: 0x41), and an empty value.
+    def key():
+        return "".join(rng.choice(["a", "b", " ", "\u0080", "\u00a0"])
+                       for _ in range(rng.randrange(0, 4)))
+    def filled(k, n):
+        return k.encode("cp037").ljust(n, b"\x40")
+    for named in ("", " ENCODING CP37USA"):
+        rows = [("P%03d" % i, key()) for i in range(300)]
+        with open(os.path.join(work, "cp.txt"), "wb") as f:
+            f.write("".join(p + k + "\n" for p, k in rows).encode("cp037"))
+        case = f"CP37USA text to the record's end{named} sorted"
+        got = output(work, case, "/INFILE cp.txt STREAM LF ENCODING CP37USA\n"
+                     f"/RECORDLAYOUT d {{ p CHARACTER 4, k CHARACTER{named} }}\n/KEYS d.k\n"
+                     "/STABLE\n"
+                     "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n/REFORMAT p\n")
+        want = [p for p, k in sorted(rows, key=lambda r: filled(r[1], 4))]
+        if got is not None and got.decode("cp037").split() != want:
+            fail(case, f"{got.decode('cp037').split()[:20]} != {want[:20]}")
+        sides = {"l": [("L%03d" % i, key()) for i in range(200)],
+                 "r": [("R%03d" % i, key()) for i in range(150)]}
+        for s, side in sides.items():
+            with open(os.path.join(work, s + ".txt"), "wb") as f:
+                f.write("".join(p + k + "\n" for p, k in side).encode("cp037"))
+        def same(a, b):
+            return filled(a, 4) == filled(b, 4)
+        want = [lp + rp for lp, lk in sides["l"] for rp, rk in sides["r"] if same(lk, rk)]
+        want += [lp + "    " for lp, lk in sides["l"]
+                 if not any(same(lk, rk) for _, rk in sides["r"])]
+        want += ["    " + rp for rp, rk in sides["r"]
+                 if not any(same(lk, rk) for _, lk in sides["l"])]
+        task = ("/INFILE l.txt STREAM LF ENCODING CP37USA\n"
+                f"/RECORDLAYOUT lr {{ lp CHARACTER 4, lk CHARACTER{named} }}\n/JOINKEYS lk\n"
+                "/INFILE r.txt STREAM LF ENCODING CP37USA\n"
+                f"/RECORDLAYOUT rr {{ rp CHARACTER 4, rk CHARACTER{named} }}\n/JOINKEYS rk\n"
+                "/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+                       {"TLV_SMALL_JOIN_SIDE": "1"}):
+            case = f"CP37USA text to the record's end{named} joined {method}"
+            done = subprocess.run([TALVANE], cwd=work, input=task.encode(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  env=dict(os.environ, LC_ALL="C.UTF-8", **method))
+            if done.returncode != 0:
+                fail(case, f"status {done.returncode}: {done.stderr.decode('latin-1')}")
+                continue
+            with open(os.path.join(work, "out.txt"), "rb") as f:
+                got = f.read().decode("cp037").split("\n")[:-1]
+            if sorted(got) != sorted(want):
+                fail(case, f"{len(got)} records, {len(want)} expected: "
+                           f"{sorted(set(want) - set(got))[:6]} missing, "
+                           f"{sorted(set(got) - set(want))[:6]} not expected")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="record-encodings-")
     try:
@@ -618,6 +681,7 @@ def main():
         typed_copies_joined(work)
         functions_over_joined_encodings(work)
         wide_datetime_keys(work)
+        code_page_text_to_end(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
