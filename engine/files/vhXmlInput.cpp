@@ -17,6 +17,7 @@
 
 #include "common/FieldHandling/RecordDescriptorImp.h"
 #include "common/FieldHandling/SetOfValuesRecordDescriptor.h"
+#include "common/Generic/Utilities/CharacterEncodingHelper.h"
 #include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/Generic/Utilities/NotBuilt.h"
 #include "common/ValueHandling/ValueArchitecture.h"
@@ -34,6 +35,7 @@
 #include "engine/definitions/vhdefalloc.h"
 #include "engine/files/VarnholtCompressedObjectIO.h"
 #include "engine/files/VarnholtRemoteFile.h"
+#include "engine/files/FileEncodingSpecHelper.h"
 #include "engine/files/vhCompressedFileHelper.h"
 #include "engine/fields/SourceFields.h"
 #include "engine/fields/TableValueField.h"
@@ -78,6 +80,7 @@ constexpr int kMsgExtractUsed = 2339;       // XML2USE
 constexpr int kMsgExtractTwice = 2340;      // XML2DEC
 constexpr int kMsgDtdWildcard = 2955;       // WCDTDV
 constexpr int kMsgEncodingDiffers = 2973;   // WCENDIFF
+constexpr int kMsgSourceEncodingsDiffer = 2546;  // CESD
 
 constexpr int32_t kFieldSymbol = 0;
 constexpr int32_t kNotNullable = 0;
@@ -882,6 +885,41 @@ bool vhxmlinput_is_xml_file(InputEntry* entry) {
   return file != nullptr && file->xmlSource != nullptr;
 }
 
+namespace {
+
+std::string encodingName(int32_t id) {
+  const char* name = CharacterEncodingHelper::getEncodingName(static_cast<EncodingEnum>(id));
+  return name != nullptr ? name : "";
+}
+
+// 2546 for each pair of documents the task reads whose encodings are not compatible (the later
+// files of a pattern are checked against their first one as they are set up).
+void checkXmlEncodings(TaskDefinition* task) {
+  for (InputEntry* a = task->inputList.head; a != nullptr; a = a->next) {
+    const FileSourcePart* fa = vhxmlinput_is_xml_file(a) ? vhinf_get_file(a) : nullptr;
+    if (fa != nullptr && fa->xmlState != nullptr) {
+      for (InputEntry* b = a->next; b != nullptr; b = b->next) {
+        const FileSourcePart* fb = vhxmlinput_is_xml_file(b) ? vhinf_get_file(b) : nullptr;
+        if (fb != nullptr && fb->xmlState != nullptr &&
+            vhfileencodingspec_are_compatible(fa->encoding, fb->encoding) == 0) {
+          const std::string ea = encodingName(fa->encoding);
+          const std::string eb = encodingName(fb->encoding);
+          const std::string na = nameOf(fa);
+          const std::string nb = nameOf(fb);
+          vhperr(kMsgSourceEncodingsDiffer, 32, nullptr, 4, kInsertText, ea.data(),
+                 static_cast<int>(ea.size()), kInsertText, na.data(), static_cast<int>(na.size()),
+                 kInsertText, eb.data(), static_cast<int>(eb.size()), kInsertText, nb.data(),
+                 static_cast<int>(nb.size()));
+        }
+        if (b == task->inputList.tail) break;
+      }
+    }
+    if (a == task->inputList.tail) break;
+  }
+}
+
+}  // namespace
+
 void vhxmlinput_setup_sources(TaskDefinition* task) {
   FirstFile first;
   // Each source's document, layout and extract tree; then the records of every source in one
@@ -899,6 +937,10 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
     }
     if (entry == task->inputList.tail) break;
   }
+  // The task's records hold one encoding: documents whose encodings differ (UTF-16 of the two
+  // byte orders their marks give, UTF-8 beside UTF-16) are refused as file sources of differing
+  // encodings are, before a record is read in the wrong one.
+  checkXmlEncodings(task);
   std::vector<SourceRecords> sources;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;

@@ -1957,6 +1957,61 @@ def lone_documents_into_targets_and_constants(work):
                              % (case, status, got, want, report[-1500:]))
 
 
+def documents_of_differing_encodings(work):
+    """Two documents a task reads together whose encodings differ (UTF-16 of either byte order by
+    their byte-order marks, both declaring "UTF-16"; UTF-8 beside UTF-16) are refused before the
+    run with 2546 naming both (the task's records hold one encoding: the second document's
+    records were read in the first one's and came out garbled); two documents of one encoding
+    are copied, sorted and merged together, their cities as xml.etree reads them."""
+    write(work, "lw.xsd", WIDE_ORDERS_XSD.encode())
+    forms = {"le": ("utf-16-le", b"\xff\xfe", "UTF-16"), "be": ("utf-16-be", b"\xfe\xff", "UTF-16"),
+             "u8": ("utf-8", b"", "UTF-8")}
+    names = {"le": "UTF-16LE", "be": "UTF-16BE", "u8": "UTF-8"}
+    documents = (("x1.xml", [("k2", "Oslo"), ("k5", "K\u00f6ln")]),
+                 ("x2.xml", [("k1", "Bern"), ("k3", "\u00c9vian")]))
+
+    def document(name, rows, form):
+        codec, bom, declared = forms[form]
+        write(work, name, bom + ('<?xml version="1.0" encoding="%s"?>\n<orders xmlns:xsi='
+                                 '"http://www.w3.org/2001/XMLSchema-instance" '
+                                 'xsi:noNamespaceSchemaLocation="lw.xsd">\n%s</orders>\n' % (
+                                     declared, "".join(
+                                         "<order><customer>%s</customer><city>%s</city></order>\n"
+                                         % r for r in rows))).encode(codec))
+        return [(o.findtext("customer"), o.findtext("city"))
+                for o in ET.parse(os.path.join(work, name)).getroot().iter("order")]
+
+    path = os.path.join(work, "de.out")
+    for (first, second), (way, task) in itertools.product(
+            (("le", "be"), ("be", "le"), ("u8", "le"), ("le", "le"), ("be", "be")),
+            (("copied", ["/COPY"]), ("sorted", ["/KEYS", "customer"]),
+             ("merged", ["/MERGE", "/KEYS", "customer"]))):
+        case = "documents in %s and %s %s" % (names[first], names[second], way)
+        rows = document("x1.xml", documents[0][1], first) + \
+            document("x2.xml", documents[1][1], second)
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, ["/INFILE", "x1.xml", "XML", "/INFILE", "x2.xml", "XML", *task,
+                                    "/OUTFILE", "de.out", "OVERWRITE", "STREAM", "LF",
+                                    "ENCODING", "UTF-8", "/REFORMAT", "city"])
+        if first != second:
+            message = ('(CESD) the %s character encoding for the source "x1.xml" is different '
+                       'from the %s character encoding of another source "x2.xml"' % (
+                           names[first], names[second]))
+            if status == 0 or message not in report:
+                failures.append(case)
+                sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
+                                 % (case, status, report[-1500:]))
+            continue
+        want = [c for _, c in (rows if way == "copied" else sorted(rows))]
+        got = open(path, "rb").read().decode("utf-8", "replace") if os.path.exists(path) else ""
+        got = [line.rstrip(" ") for line in got.split("\n")[:-1]]
+        if status != 0 or got != want:
+            failures.append(case)
+            sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                             % (case, status, got, want, report[-1500:]))
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         write(work, "orders.xsd", XSD.encode())
@@ -2272,6 +2327,7 @@ def main():
         joins_beside_header_sources(work)
         conditions_beside_header_sources_of_wide_characters(work)
         lone_documents_into_targets_and_constants(work)
+        documents_of_differing_encodings(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
