@@ -213,9 +213,10 @@ def blank_nulls_to_the_record_end(work):
     records' own), sorted both ways, as a derived copy, after and before a one-byte key null
     when blank, and summarised: lines of one byte a character, of UTF-16LE and of the code page CP37USA (made
     with python3's codecs), and fixed records. Nulls come first ascending and last descending
-    in input order; values compare by their bytes, a shorter one filled with the key pad byte
-    (an ASCII blank, also beside EBCDIC text) or in UTF-16 with the records' blank (so in ASCII
-    "a" and "a " are equal and "a<tab>" comes before "a")."""
+    in input order; values compare by their bytes, a shorter one filled with the records' blank
+    (the key pad byte, an ASCII blank; in EBCDIC text the code page's, in UTF-16 two bytes), so
+    "a" and "a " are equal and "a<tab>" comes before "a" (in EBCDIC text "a" came before "a ",
+    filled with 0x20)."""
     rng = random.Random(61)
     rows = [(rng.randrange(10), rng.choice(" x"), rng.choice(TO_END_VALUES)) for _ in range(6000)]
     # (what, the files' form, python3's codec, the length of a fixed record or none)
@@ -241,10 +242,8 @@ def blank_nulls_to_the_record_end(work):
             k = row[2]
             if not k.strip(" \t"):
                 return (False, b"")
-            # The key pad byte (a blank of one byte, in EBCDIC records too) or the records'
-            # blank of two bytes.
-            return (True, k.encode(codec).ljust(8, b" ") if width == 1 else
-                    k.encode(codec) + blank * (8 - len(k)))
+            # The records' blank: of one byte (the code page's in EBCDIC records) or of two.
+            return (True, k.encode(codec) + blank * (8 - len(k)))
 
         def s_key(row):
             return (False, b"") if row[1] == " " else (True, row[1].encode(codec))
