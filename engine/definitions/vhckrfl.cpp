@@ -21,7 +21,6 @@
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/fields/FieldResolution.h"
-#include "engine/fields/SourceFields.h"
 #include "engine/conversions/vhopcls.h"
 
 namespace {
@@ -42,6 +41,15 @@ bool checkSequence(int32_t type, void* format, int32_t number, int32_t* collatio
   if (state == kSequenceResolved && kind == 2) kind = 1;
   if (!numbered) *collationKind = kind;
   return answer == 1;
+}
+
+// The format a character field's sequence is settled by: none for text of the records' own
+// encoding (two or four bytes a character, an EBCDIC code page), which the field names or its
+// source's header gives it, so that it takes a sequence as the records' fields naming none do and
+// the key set-up collates it as their characters; else its own.
+void* ownSequenceFormat(int32_t type, void* format) {
+  return type == 0 && format != nullptr && vh_holds_records_text(nullptr, format) ? nullptr
+                                                                                  : format;
 }
 
 int32_t typeOf(const PositionPart* part) {
@@ -174,8 +182,9 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
           state = 2;
         }
         auto& q = part->positional;
-        if (!checkSequence(q.dataType, q.formatSettings, q.collationNumber, &q.collationKind,
-                           &q.collatingSequence, &q.collationLocation)) {
+        if (!checkSequence(q.dataType, ownSequenceFormat(q.dataType, q.formatSettings),
+                           q.collationNumber, &q.collationKind, &q.collatingSequence,
+                           &q.collationLocation)) {
           state = 2;
         }
         break;
@@ -187,14 +196,8 @@ void vhckrfl_check_field(FieldDefinition* field, FieldResolutionContext* context
           state = 2;
         }
         auto& q = part->delimited;
-        // A field a source's header names holds that source's encoding without naming one: in
-        // the records' own text (two or four bytes a character, an EBCDIC code page) it takes a
-        // sequence as the records' fields naming none do, which the key set-up collates as
-        // their characters.
-        const bool recordsText = vhsourcefields_header_built(field) != 0 && q.dataType == 0 &&
-                                 q.formatSettings != nullptr &&
-                                 vh_holds_records_text(nullptr, q.formatSettings);
-        if (!checkSequence(q.dataType, recordsText ? nullptr : q.formatSettings,
+        // (A field a source's header names holds that source's encoding without naming one.)
+        if (!checkSequence(q.dataType, ownSequenceFormat(q.dataType, q.formatSettings),
                            q.collationNumber, &q.collationKind, &q.collatingSequence,
                            &q.collationLocation)) {
           state = 2;

@@ -972,6 +972,16 @@ EBCDIC_LOCALE_CASES = [
      lambda line: line.split(",")[0], False),
     ("delimited summary", "/FIELDS k 1: - 1: CHARACTER, amt 2: - 2: EN\n", "STREAM LF FIELDSEPARATOR \",\"",
      lambda line: line.split(",")[0], True),
+    # The key naming its file's code page is its records' text too (it sorted by the bytes).
+    ("placed naming its file's", "/RECORDLAYOUT r { k CHARACTER 4 ENCODING CP37USA, "
+     "t CHARACTER 6 }\n", "FIXED 10", lambda line: line[:4], False),
+    ("placed summary naming its file's", "/RECORDLAYOUT r { k CHARACTER 4 ENCODING CP37USA, "
+     "amt EN 6 }\n", "FIXED 10", lambda line: line[:4], True),
+    ("delimited naming its file's", "/DELIMITEDRECORDLAYOUT r { k CHARACTER ENCODING CP37USA, "
+     "t CHARACTER }\n", "STREAM LF FIELDSEPARATOR \",\"", lambda line: line.split(",")[0], False),
+    ("delimited summary naming its file's", "/DELIMITEDRECORDLAYOUT r { k CHARACTER ENCODING "
+     "CP37USA, amt EN }\n", "STREAM LF FIELDSEPARATOR \",\"", lambda line: line.split(",")[0],
+     True),
 ]
 EBCDIC_LOCALES = ["en_US.utf8", "C.UTF-8"]
 
