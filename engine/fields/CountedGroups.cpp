@@ -64,9 +64,26 @@ const FieldDefinition* redefiningOf(const FieldDefinition* f) {
   vhperr_raise_pending();
 }
 
+constexpr int32_t kCountedRenamesLevel = 66;  // the level of a RENAMES entry
+
+// The field a RENAMES entry's span starts at; none for any other field.
+const FieldDefinition* renamedFirst(const FieldDefinition* f) {
+  const PositionPart* part = f->kind == 2 ? f->layout.positionPart : nullptr;
+  if (part == nullptr || part->subKind != 1 || part->level != kCountedRenamesLevel ||
+      f->layout.copybookPart == nullptr)
+    return nullptr;
+  const auto* renames = static_cast<const RenamesPart*>(f->layout.copybookPart);
+  if (renames->subKind != kPartRenames || reinterpret_cast<const void*>(part) == renames)
+    return nullptr;
+  return renames->fromField;
+}
+
 }  // namespace
 
 const FieldDefinition* vh_counted_record_of(const FieldDefinition* f) {
+  // A RENAMES entry (level 66) stands outside its record's groups: it is of the record of the
+  // field its span starts at.
+  if (const FieldDefinition* renamed = renamedFirst(f)) f = renamed;
   while (f->layout.parent != nullptr) f = f->layout.parent;
   return f;
 }

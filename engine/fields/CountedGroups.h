@@ -16,7 +16,8 @@
 struct FieldDefinition;
 struct TaskDefinition;
 
-// The outermost field of the layout the field is in (a copybook's record).
+// The outermost field of the layout the field is in (a copybook's record); for a RENAMES
+// entry, which stands outside the record's groups, that of the field its span starts at.
 const FieldDefinition* vh_counted_record_of(const FieldDefinition* field);
 
 // True for a positional field of the task's layouts (no REDEFINES marker or RENAMES).

@@ -553,6 +553,38 @@ def many_groups(work):
           b"".join(r[0] + (last(r) or b"  ") + r[2] + b"\n" for r in records))
 
 
+def renames_over_counted_groups(work):
+    """Level-66 RENAMES entries of a record with counted groups read where each record's counts
+    put the fields they rename (they were read where the largest counts put them): TT renames T,
+    after the counted groups; PT renames P THRU T, over the whole counted group J, its bytes
+    running from P to T's end in each record (a shorter value filled with blanks). Each in a
+    reformat, a key in memory and through sortwork, and a condition, against python3's slices
+    of the same records."""
+    with open(os.path.join(work, "ren.cpy"), "w") as f:
+        f.write(COPYBOOK + "       66 TT RENAMES T.\n       66 PT RENAMES P THRU T.\n")
+    head = "/DATADICTIONARY ren.cpy COBOL\n/INFILE ren.txt STREAM LF\n"
+    records = generated(4000, 5366)
+    with open(os.path.join(work, "ren.txt"), "wb") as f:
+        f.write(b"".join(text(r) for r in records))
+
+    def pt(r):
+        return (b"%d" % len(r[3]) + b"".join(b"%04d" % d for d in r[3]) + b"%05d" % r[4]).ljust(22)
+    renamed = {"TT": lambda r: b"%05d" % r[4], "PT": pt}
+    for name, value in renamed.items():
+        check(f"RENAMES {name} in a reformat", work,
+              head + f"/COPY\n/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT K, {name}\n",
+              b"".join(r[0] + value(r) + b"\n" for r in records))
+        for memory in ("", SORTWORK):
+            check(f"RENAMES {name} as a key {memory!r}", work,
+                  head + f"/KEYS {name}\n/STABLE\n" + memory
+                  + "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+                  b"".join(text(r) for r in sorted(records, key=value)))
+    check("RENAMES TT in a condition", work,
+          head + "/COPY\n/CONDITION c TT GT 60000\n/INCLUDE c\n"
+          "/OUTFILE out.txt OVERWRITE STREAM LF\n",
+          b"".join(text(r) for r in records if r[4] > 60000))
+
+
 with tempfile.TemporaryDirectory() as work:
     with open(os.path.join(work, "rec.cpy"), "w") as f:
         f.write(COPYBOOK)
@@ -566,6 +598,7 @@ with tempfile.TemporaryDirectory() as work:
     groups_holding_counted_groups(work)
     count_kinds(work)
     many_groups(work)
+    renames_over_counted_groups(work)
 
 if failures:
     print(f"{len(failures)} failed")
