@@ -2010,6 +2010,22 @@ def documents_of_differing_encodings(work):
             failures.append(case)
             sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
                              % (case, status, got, want, report[-1500:]))
+    # So too on a join's side (its sides' documents are read by runs of their own, each side's
+    # in its own encoding).
+    document("x1.xml", documents[0][1], "le")
+    document("x2.xml", documents[1][1], "be")
+    document("x3.xml", documents[1][1], "u8")
+    case = "a join side of documents in UTF-16LE and UTF-16BE"
+    status, report = run(work, ["/INFILE", "x1.xml", "XML", "/INFILE", "x2.xml", "XML",
+                                "/JOINKEYS", "customer", "/INFILE", "x3.xml", "XML", "/JOINKEYS",
+                                "customer", "/JOIN", "UNPAIRED", "/OUTFILE", "de.out", "OVERWRITE",
+                                "STREAM", "LF", "ENCODING", "UTF-8", "/REFORMAT", "LEFTSIDE:city,",
+                                "RIGHTSIDE:city"])
+    refused = '(CESD) the UTF-16LE character encoding for the source "x1.xml"'
+    if status == 0 or refused not in report:
+        failures.append(case)
+        sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
+                         % (case, status, report[-1500:]))
 
 
 def main():
