@@ -2212,6 +2212,88 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   }
 }
 
+// Changes to the locale's order of one weight a byte (none: the locale as it stands).
+bool oneWeightAByte(const CollationTable* changes) {
+  return changes == nullptr ||
+         (changes->width == 1 && changes->levelCount == 0 && changes->twoToTwo == nullptr);
+}
+
+// 1 when a key the task computes without a length is the text of an EBCDIC code page the join
+// check reads in one byte a character (in its partner's encoding, or as ISO 8859-1 against
+// another code page), collated by the locale at its own length, as it stands or through the
+// task's changes to its order of one weight a byte, and not filled: its side's sort collates it
+// as the characters of ISO 8859-1 its bytes stand for ('\u00e9' of code page 037 as the
+// locale's 'é', not as a byte the locale reads as its own), and so does the pairing
+// (codePageAsLatin1). The changes it is collated through in *changes.
+bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
+                               const CollationTable** changes) {
+  if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.value == nullptr ||
+      key.value->kind != kDescTextRoutine || key.byLocale != 0 || key.weighed != 0 ||
+      key.localeChanges != nullptr || key.transform != nullptr || key.compare != nullptr ||
+      key.comparedFilled != 0 || key.filledToPartner != 0 ||
+      vh_wide_locale_reads(key.wideLocale))
+    return false;
+  const ProcessingDescriptor* source = key.value->slot[kTextRoutineSlotChild].descriptor;
+  if (source == nullptr || source->kind == kDescRecordField || source->kind == kDescDelimited ||
+      source->kind == kDescEnclosed || source->kind == kDescTextRoutine ||
+      source->kind == kDescConverted)
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  if (info == nullptr ||
+      (info->encoding != nullptr && (info->encoding->code == 14 || info->encoding->code == 15)))
+    return false;
+  *changes = static_cast<const CollationTable*>(key.valueParameter);
+  return (key.valueRoutine == &vh_locale_compare_lengths && key.valueParameter == nullptr) ||
+         (key.valueRoutine == &vh_locale_compare_weighted && oneWeightAByte(*changes));
+}
+
+// Such keys of both sides (computedWithoutLength) collated by the locale, as it stands or
+// through the same changes to its order of one weight a byte, of which one or both are texts of
+// an EBCDIC code page read in one byte a character (convertedCodePageByLocale: a function of a
+// field naming CP37USA against one naming CP500GLOBAL or of the records' own text), the other
+// such a text or its records' own text of one byte a character weighed by the locale: both are
+// collated at their own lengths, the code pages' texts read as their characters, as the sides'
+// sorts collate them. False, the keys left alone, for other keys.
+bool collateCodePagesByLocale(const JoinSideRun* leftSide, JoinKeyItem* left,
+                              const JoinSideRun* rightSide, JoinKeyItem* right) {
+  const auto sameChanges = [](const CollationTable* a, const CollationTable* b) {
+    const auto same = [](const uint8_t* x, const uint8_t* y) {
+      return x == y || (x != nullptr && y != nullptr && std::memcmp(x, y, 256) == 0);
+    };
+    return a == b || (a != nullptr && b != nullptr && same(a->weights, b->weights) &&
+                      same(a->lengths, b->lengths));
+  };
+  // 1: such a text of a code page; 0: its records' own text of one byte a character weighed by
+  // the locale; -1 any other key.
+  const auto form = [&](const JoinSideRun* side, const JoinKeyItem& key,
+                        const CollationTable** changes) -> int32_t {
+    if (side->keysBySource != nullptr || key.joiner != nullptr) return -1;
+    if (convertedCodePageByLocale(side, key, changes)) return 1;
+    const FieldProcessingInfo* info = vhflini(side->context, key.field);
+    uint8_t blank[4] = {};
+    if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || info == nullptr ||
+        key.byLocale == 0 || key.valueRoutine != nullptr || key.transform != nullptr ||
+        key.compare != nullptr || key.comparedFilled != 0 || key.filledToPartner != 0 ||
+        !oneWeightAByte(key.localeChanges) || sideBlank(side, blank) > 1 ||
+        isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||
+        (info->encoding != nullptr && !vh_holds_records_text(vhtask_current(), info->encoding)))
+      return -1;
+    *changes = key.localeChanges;
+    return 0;
+  };
+  const CollationTable* leftChanges = nullptr;
+  const CollationTable* rightChanges = nullptr;
+  const int32_t leftForm = form(leftSide, *left, &leftChanges);
+  const int32_t rightForm = form(rightSide, *right, &rightChanges);
+  if (leftForm < 0 || rightForm < 0 || leftForm + rightForm == 0 ||
+      !sameChanges(leftChanges, rightChanges))
+    return false;
+  // (A code page's text is read as its characters with the other keys of its kind, below.)
+  if (leftForm == 0) collateAtOwnLength(left);
+  if (rightForm == 0) collateAtOwnLength(right);
+  return true;
+}
+
 // The length of a key the task computes of one length of its own, which its side's sort keeps
 // at that length filled with the key fill byte as a key at a fixed place is kept: a derived
 // field's of a length, or, of a text converted into its partner's encoding (an EBCDIC key read
@@ -3034,12 +3116,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // both sides' sorts order; those it leaves apart would have to be read in one here.
       const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
-      if ((leftOwn != nullptr || rightOwn != nullptr) &&
-          (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
-        vh_raise_not_built(kWholeValuesNotBuilt);
-      if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
-                               &control->right->keys[i]))
-        compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+      // Under the locale a code page's text is read as its characters instead.
+      if (!collateCodePagesByLocale(control->left, &control->left->keys[i], control->right,
+                                    &control->right->keys[i])) {
+        if ((leftOwn != nullptr || rightOwn != nullptr) &&
+            (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
+          vh_raise_not_built(kWholeValuesNotBuilt);
+        if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i]))
+          compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+      }
     }
     collateFixedUnicode(control->left, &control->left->keys[i], control->right,
                         &control->right->keys[i]);
@@ -3305,6 +3391,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (int32_t k = 0; k < side->keyCount; ++k) {
       JoinKeyItem& key = side->keys[k];
       if (key.dataType != kTypeCharacter) continue;
+      // A code page's text read in one byte a character is collated as the characters of ISO
+      // 8859-1 it holds, as its side's sort collates it.
+      if (const CollationTable* changes = nullptr;
+          convertedCodePageByLocale(side, key, &changes)) {
+        key.wideLocale = vh_latin1_locale_form();
+        continue;
+      }
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
                         (key.kind == kJoinValueFixed && key.fillWidth > 1);
