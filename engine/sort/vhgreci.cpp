@@ -1013,9 +1013,11 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           n->keyLength <= 1 && n->dataLength <= 0 &&
-          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n)) &&
+          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n) ||
+           (unlengthedComputed(item, n) && convertedComputed(d))) &&
           item.compareRoutine == &vh_compare_weight_strings && item.routineParameter != nullptr) {
-        // Such a text (computed, or read in another encoding) collated by a sequence whose
+        // Such a text (computed, or read in another encoding: a delimited field, a computed
+        // text of a code page read in one byte a character) collated by a sequence whose
         // weights are not one a byte (it ignores or expands characters, or weighs at several
         // levels): its weight strings kept whole in the variable section, level after level.
         copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,

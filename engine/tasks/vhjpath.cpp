@@ -2247,15 +2247,16 @@ bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
          (key.valueRoutine == &vh_locale_compare_weighted && oneWeightAByte(*changes));
 }
 
-// Such keys of both sides (computedWithoutLength) collated by the locale, as it stands or
-// through the same changes to its order of one weight a byte, of which one or both are texts of
-// an EBCDIC code page read in one byte a character (convertedCodePageByLocale: a function of a
+// Such keys of both sides (computedWithoutLength) collated alike at their own lengths, of which
+// one or both are texts of an EBCDIC code page read in one byte a character (a function of a
 // field naming CP37USA against one naming CP500GLOBAL or of the records' own text), the other
-// such a text or its records' own text of one byte a character weighed by the locale: both are
-// collated at their own lengths, the code pages' texts read as their characters, as the sides'
-// sorts collate them. False, the keys left alone, for other keys.
-bool collateCodePagesByLocale(const JoinSideRun* leftSide, JoinKeyItem* left,
-                              const JoinSideRun* rightSide, JoinKeyItem* right) {
+// such a text or its records' own text of one byte a character: by the locale, as it stands or
+// through the same changes to its order of one weight a byte (convertedCodePageByLocale: the
+// code pages' texts read as their characters), or by the same sequence's transform, which weighs
+// the converted text as the characters of ISO 8859-1 it holds. Both are collated at their own
+// lengths, as the sides' sorts collate them. False, the keys left alone, for other keys.
+bool collateCodePagesAlike(const JoinSideRun* leftSide, JoinKeyItem* left,
+                           const JoinSideRun* rightSide, JoinKeyItem* right) {
   const auto sameChanges = [](const CollationTable* a, const CollationTable* b) {
     const auto same = [](const uint8_t* x, const uint8_t* y) {
       return x == y || (x != nullptr && y != nullptr && std::memcmp(x, y, 256) == 0);
@@ -2263,32 +2264,72 @@ bool collateCodePagesByLocale(const JoinSideRun* leftSide, JoinKeyItem* left,
     return a == b || (a != nullptr && b != nullptr && same(a->weights, b->weights) &&
                       same(a->lengths, b->lengths));
   };
-  // 1: such a text of a code page; 0: its records' own text of one byte a character weighed by
-  // the locale; -1 any other key.
-  const auto form = [&](const JoinSideRun* side, const JoinKeyItem& key,
-                        const CollationTable** changes) -> int32_t {
-    if (side->keysBySource != nullptr || key.joiner != nullptr) return -1;
-    if (convertedCodePageByLocale(side, key, changes)) return 1;
+  // A computed text of a code page read in one byte a character (value kind 13 over a value the
+  // task computes).
+  const auto converted = [](const JoinSideRun* side, const JoinKeyItem& key) {
+    if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter ||
+        key.value == nullptr || key.value->kind != kDescTextRoutine)
+      return false;
+    const ProcessingDescriptor* source = key.value->slot[kTextRoutineSlotChild].descriptor;
+    const FieldProcessingInfo* info = vhflini(side->context, key.field);
+    return source != nullptr && source->kind != kDescRecordField &&
+           source->kind != kDescDelimited && source->kind != kDescEnclosed &&
+           source->kind != kDescTextRoutine && source->kind != kDescConverted &&
+           info != nullptr &&
+           (info->encoding == nullptr ||
+            (info->encoding->code != 14 && info->encoding->code != 15));
+  };
+  // 1: such a text of a code page; 0: its records' own text of one byte a character; -1 any
+  // other key. Its collation in *changes (by the locale: *byLocale 1) or *transform.
+  const auto form = [&](const JoinSideRun* side, const JoinKeyItem& key, bool* byLocale,
+                        const CollationTable** changes,
+                        const CollationTable** transform) -> int32_t {
+    if (side->keysBySource != nullptr || key.joiner != nullptr || key.compare != nullptr ||
+        key.numberText != nullptr || key.comparedFilled != 0 || key.filledToPartner != 0)
+      return -1;
+    if (convertedCodePageByLocale(side, key, changes)) {
+      *byLocale = true;
+      return 1;
+    }
+    if (converted(side, key) && key.byLocale == 0 && key.weighed == 0 &&
+        key.valueRoutine == &vh_compare_weight_strings && key.valueParameter != nullptr &&
+        !vh_wide_locale_reads(key.wideLocale)) {
+      *transform = static_cast<const CollationTable*>(key.valueParameter);
+      return 1;
+    }
     const FieldProcessingInfo* info = vhflini(side->context, key.field);
     uint8_t blank[4] = {};
     if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || info == nullptr ||
-        key.byLocale == 0 || key.valueRoutine != nullptr || key.transform != nullptr ||
-        key.compare != nullptr || key.comparedFilled != 0 || key.filledToPartner != 0 ||
-        !oneWeightAByte(key.localeChanges) || sideBlank(side, blank) > 1 ||
+        key.valueRoutine != nullptr || vh_wide_locale_reads(key.wideLocale) ||
+        sideBlank(side, blank) > 1 ||
         isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||
         (info->encoding != nullptr && !vh_holds_records_text(vhtask_current(), info->encoding)))
       return -1;
-    *changes = key.localeChanges;
-    return 0;
+    if (key.byLocale != 0 && key.transform == nullptr && oneWeightAByte(key.localeChanges)) {
+      *byLocale = true;
+      *changes = key.localeChanges;
+      return 0;
+    }
+    if (key.byLocale == 0 && key.transform != nullptr) {
+      *transform = key.transform;
+      return 0;
+    }
+    return -1;
   };
+  bool leftLocale = false;
+  bool rightLocale = false;
   const CollationTable* leftChanges = nullptr;
   const CollationTable* rightChanges = nullptr;
-  const int32_t leftForm = form(leftSide, *left, &leftChanges);
-  const int32_t rightForm = form(rightSide, *right, &rightChanges);
-  if (leftForm < 0 || rightForm < 0 || leftForm + rightForm == 0 ||
-      !sameChanges(leftChanges, rightChanges))
+  const CollationTable* leftTransform = nullptr;
+  const CollationTable* rightTransform = nullptr;
+  const int32_t leftForm = form(leftSide, *left, &leftLocale, &leftChanges, &leftTransform);
+  const int32_t rightForm = form(rightSide, *right, &rightLocale, &rightChanges, &rightTransform);
+  if (leftForm < 0 || rightForm < 0 || leftForm + rightForm == 0 || leftLocale != rightLocale ||
+      (leftLocale ? !sameChanges(leftChanges, rightChanges)
+                  : !sameWeights(leftTransform, rightTransform)))
     return false;
-  // (A code page's text is read as its characters with the other keys of its kind, below.)
+  // (A code page's text collated by the locale is read as its characters with the other keys
+  // of its kind, below.)
   if (leftForm == 0) collateAtOwnLength(left);
   if (rightForm == 0) collateAtOwnLength(right);
   return true;
@@ -3116,9 +3157,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // both sides' sorts order; those it leaves apart would have to be read in one here.
       const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
-      // Under the locale a code page's text is read as its characters instead.
-      if (!collateCodePagesByLocale(control->left, &control->left->keys[i], control->right,
-                                    &control->right->keys[i])) {
+      // A code page's text read in one byte a character is collated as its characters.
+      if (!collateCodePagesAlike(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i])) {
         if ((leftOwn != nullptr || rightOwn != nullptr) &&
             (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
           vh_raise_not_built(kWholeValuesNotBuilt);

@@ -3788,9 +3788,10 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
     pair by their text at their own lengths, the merge join writing them in the order of the
     text's code points, as both sides' sorts order them (U+0100 after 'b', a character beyond
     U+FFFF after U+FF21). Under /COLLATINGSEQUENCE DEFAULT LOCALE (as it stands, ignoring '-',
-    folded) a code page's text is collated as the characters its bytes stand for against
-    another code page or the records' own text (it stopped as not built): pairs and order as
-    python3's strxfrm of the decoded, changed text. python3's pairs (codecs), both sides'
+    folded) or by MULTINATIONAL a code page's text is collated as the characters its bytes
+    stand for against another code page or the records' own text (it stopped as not built):
+    pairs and order as python3's strxfrm of the decoded, changed text, or its MULTINATIONAL
+    weights. python3's pairs (codecs), both sides'
     unpaired records kept, duplicates on both sides, every join method, in memory and through
     sortwork."""
     import locale
@@ -3798,10 +3799,11 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
     wide = ["a", "A", "b", " ", "\u00e9", "\u0100", "\u0161", "\uff21", "\U0001F600"]
     latin = ["a", "A", "b", " ", "\u00e9", "[", "]", "|"]
     functions = {"Trim": lambda t: t.strip(" "), "ToUpper": str.upper}
-    # Collated by the locale: the sequence, LC_ALL and the change python3 makes before strxfrm.
-    by_locale = ("LOCALE", "en_US.utf8", lambda k: k)
-    ignoring = ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", ""))
-    folded = ("LOCALE FOLDED", "de_DE.iso88591", str.upper)
+    # Collated: the sequence, LC_ALL and python3's weights of a value under it.
+    by_locale = ("LOCALE", "en_US.utf8", locale.strxfrm)
+    ignoring = ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: locale.strxfrm(k.replace("-", "")))
+    folded = ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper()))
+    multinational = ("MULTINATIONAL", "C", multinational_weights)
     cases = (
         # (name, the left field's encoding and codec, the right's (None: the records' own text,
         # Latin-1, or UTF-8 under en_US.utf8), function, letters, records a side[, collated by
@@ -3834,6 +3836,10 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
          "Trim", latin + ["\u00c9"], 1200, folded),
         ("CP37USA against CP500GLOBAL by the locale through sortwork", ("CP37USA", "cp037"),
          ("CP500GLOBAL", "cp500"), "Trim", latin + list("cdefghijkl"), 30000, by_locale),
+        ("CP500GLOBAL against CP37USA by MULTINATIONAL", ("CP500GLOBAL", "cp500"),
+         ("CP37USA", "cp037"), "ToUpper", latin + ["E", "\u00e8"], 1200, multinational),
+        ("the records' text against CP37USA by MULTINATIONAL", (None, "latin-1"),
+         ("CP37USA", "cp037"), "Trim", latin + ["E", "\u00e8"], 1200, multinational),
     )
     for name, left, right, function, letters, count, *collated in cases:
         value = functions[function]
@@ -3867,11 +3873,10 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
         environment = None
         sequence = ""
         if collated:
-            order, where, changed = collated[0]
+            order, where, weights = collated[0]
             locale.setlocale(locale.LC_COLLATE, where)
             try:
-                weighed = {k: locale.strxfrm(changed(k)) for rows in records.values()
-                           for k, _ in rows}
+                weighed = {k: weights(k) for rows in records.values() for k, _ in rows}
             finally:
                 locale.setlocale(locale.LC_COLLATE, "C")
             expected, key_of = unpaired_join_as_python(records, lambda k: (weighed[k],) * 2)
