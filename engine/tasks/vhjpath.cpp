@@ -100,9 +100,8 @@ constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered fo
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 // Join keys computed without a length that the sides' sorts cannot give one order.
 constexpr const char* kWholeValuesNotBuilt =
-    "not built: join keys the task computes without a length of texts of different encodings, "
-    "or collated otherwise on each side, or by the task's changes to the locale's order of more "
-    "than one weight a byte";
+    "not built: join keys the task computes without a length of texts of different encodings "
+    "the join check leaves apart, or collated otherwise on each side";
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
@@ -2171,8 +2170,7 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
-// (byCallersRoutine). The sides collated otherwise (by changes of another form, or each side its
-// own way): not built.
+// (byCallersRoutine). The sides collated otherwise (each side its own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -2201,8 +2199,12 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Both compared by a caller's routine: each value handed to it filled to one length (the
   // longest record of the sides, below).
   if (byCallersRoutine(*left, *right)) return;
-  if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
-      left->valueRoutine != nullptr || right->valueRoutine != nullptr)
+  // The task changes the locale's order by a table of one weight a byte only (a sequence over
+  // the locale takes no modifications, and ContextCollation refuses any other table for it).
+  for (const JoinKeyItem* key : {left, right}) {
+    if (key->localeChanges != nullptr && key->localeChanges->width != 1) vhinterr("VHJPATH", 27);
+  }
+  if (!alike || left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built(kWholeValuesNotBuilt);
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
