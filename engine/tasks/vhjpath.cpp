@@ -2222,18 +2222,10 @@ bool oneWeightAByte(const CollationTable* changes) {
 
 // 1 when a key the task computes without a length is the text of an EBCDIC code page the join
 // check reads in one byte a character (in its partner's encoding, or as ISO 8859-1 against
-// another code page), collated by the locale at its own length, as it stands or through the
-// task's changes to its order of one weight a byte, and not filled: its side's sort collates it
-// as the characters of ISO 8859-1 its bytes stand for ('\u00e9' of code page 037 as the
-// locale's 'é', not as a byte the locale reads as its own), and so does the pairing
-// (codePageAsLatin1). The changes it is collated through in *changes.
-bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
-                               const CollationTable** changes) {
+// another code page): a text routine over a value the task computes, of no Unicode encoding.
+bool codePageReadInOneByte(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.value == nullptr ||
-      key.value->kind != kDescTextRoutine || key.byLocale != 0 || key.weighed != 0 ||
-      key.localeChanges != nullptr || key.transform != nullptr || key.compare != nullptr ||
-      key.comparedFilled != 0 || key.filledToPartner != 0 ||
-      vh_wide_locale_reads(key.wideLocale))
+      key.value->kind != kDescTextRoutine)
     return false;
   const ProcessingDescriptor* source = key.value->slot[kTextRoutineSlotChild].descriptor;
   if (source == nullptr || source->kind == kDescRecordField || source->kind == kDescDelimited ||
@@ -2241,8 +2233,23 @@ bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
       source->kind == kDescConverted)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
-  if (info == nullptr ||
-      (info->encoding != nullptr && (info->encoding->code == 14 || info->encoding->code == 15)))
+  return info != nullptr &&
+         (info->encoding == nullptr ||
+          (info->encoding->code != 14 && info->encoding->code != 15));
+}
+
+// 1 when such a key (codePageReadInOneByte) is collated by the locale at its own length, as it
+// stands or through the task's changes to its order of one weight a byte, and not filled: its
+// side's sort collates it as the characters of ISO 8859-1 its bytes stand for ('\u00e9' of code
+// page 037 as the locale's 'é', not as a byte the locale reads as its own), and so does the
+// pairing (vhcetij_setup reads it through vh_latin1_locale_form). The changes it is collated
+// through in *changes.
+bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
+                               const CollationTable** changes) {
+  if (!codePageReadInOneByte(side, key) || key.byLocale != 0 || key.weighed != 0 ||
+      key.localeChanges != nullptr || key.transform != nullptr || key.compare != nullptr ||
+      key.comparedFilled != 0 || key.filledToPartner != 0 ||
+      vh_wide_locale_reads(key.wideLocale))
     return false;
   *changes = static_cast<const CollationTable*>(key.valueParameter);
   return (key.valueRoutine == &vh_locale_compare_lengths && key.valueParameter == nullptr) ||
@@ -2266,21 +2273,6 @@ bool collateCodePagesAlike(const JoinSideRun* leftSide, JoinKeyItem* left,
     return a == b || (a != nullptr && b != nullptr && same(a->weights, b->weights) &&
                       same(a->lengths, b->lengths));
   };
-  // A computed text of a code page read in one byte a character (value kind 13 over a value the
-  // task computes).
-  const auto converted = [](const JoinSideRun* side, const JoinKeyItem& key) {
-    if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter ||
-        key.value == nullptr || key.value->kind != kDescTextRoutine)
-      return false;
-    const ProcessingDescriptor* source = key.value->slot[kTextRoutineSlotChild].descriptor;
-    const FieldProcessingInfo* info = vhflini(side->context, key.field);
-    return source != nullptr && source->kind != kDescRecordField &&
-           source->kind != kDescDelimited && source->kind != kDescEnclosed &&
-           source->kind != kDescTextRoutine && source->kind != kDescConverted &&
-           info != nullptr &&
-           (info->encoding == nullptr ||
-            (info->encoding->code != 14 && info->encoding->code != 15));
-  };
   // 1: such a text of a code page; 0: its records' own text of one byte a character; -1 any
   // other key. Its collation in *changes (by the locale: *byLocale 1) or *transform.
   const auto form = [&](const JoinSideRun* side, const JoinKeyItem& key, bool* byLocale,
@@ -2293,7 +2285,7 @@ bool collateCodePagesAlike(const JoinSideRun* leftSide, JoinKeyItem* left,
       *byLocale = true;
       return 1;
     }
-    if (converted(side, key) && key.byLocale == 0 && key.weighed == 0 &&
+    if (codePageReadInOneByte(side, key) && key.byLocale == 0 && key.weighed == 0 &&
         key.valueRoutine == &vh_compare_weight_strings && key.valueParameter != nullptr &&
         !vh_wide_locale_reads(key.wideLocale)) {
       *transform = static_cast<const CollationTable*>(key.valueParameter);
