@@ -75,6 +75,23 @@ WideLocaleForm vh_code_page_locale_form(int32_t encoding) {
   return form;
 }
 
+WideLocaleForm vh_latin1_locale_form() {
+  // Each byte is the character of its number.
+  static const auto identity = [] {
+    struct Table {
+      unsigned char bytes[256];
+    } table{};
+    for (int c = 0; c < 256; ++c) table.bytes[c] = static_cast<unsigned char>(c);
+    return table;
+  }();
+  WideLocaleForm form{};
+  form.width = 1;
+  form.localeUtf8 = localeIsUtf8() ? 1 : 0;
+  form.codePage = identity.bytes;
+  form.fromLatin1 = identity.bytes;
+  return form;
+}
+
 int32_t vh_wide_locale_text(const WideLocaleForm& form, const unsigned char* value,
                             int32_t length, char* out) {
   const int32_t w = form.width;

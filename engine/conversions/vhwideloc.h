@@ -35,6 +35,10 @@ WideLocaleForm vh_wide_locale_form(int32_t width, const uint8_t* blank);
 // character, under the calling thread's LC_CTYPE locale.
 WideLocaleForm vh_code_page_locale_form(int32_t encoding);
 
+// The form for text of ISO 8859-1 read as its characters (a code page's text converted into
+// one byte a character), one byte a character, under the calling thread's LC_CTYPE locale.
+WideLocaleForm vh_latin1_locale_form();
+
 // True when form reads text as characters other than the locale's bytes: two- or four-byte
 // characters, or those of an EBCDIC code page.
 inline bool vh_wide_locale_reads(const WideLocaleForm& form) {

@@ -24,6 +24,7 @@
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhdtypes.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhwideloc.h"
 #include "engine/sort/vhkeycmp.h"
 #include "engine/definitions/ProcessingDescriptor.h"
 #include "engine/definitions/vhfldesc.h"
@@ -737,6 +738,22 @@ const CollationTable* convertedChanges(const KeyCompareItem& item, const KeyNode
   return collation->weights;
 }
 
+// The task's changes to the locale's order (one weight a byte) through which the key set-up
+// collates a text the task computes without a length read in another encoding
+// (convertedComputed: an EBCDIC code page's text read in one byte a character); none for any
+// other part.
+const CollationTable* convertedComputedChanges(const KeyCompareItem& item, const KeyNode* n) {
+  const auto* collation = static_cast<const ContextCollation*>(n->routine);
+  if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||
+      !unlengthedComputed(item, n) || !convertedComputed(n->valueDescriptor) ||
+      n->dataLength > 0 || item.compareRoutine != &vh_locale_compare_lengths ||
+      collation == nullptr || collation->localeFlag == 0 || collation->callerRoutine != nullptr ||
+      collation->weights == nullptr || collation->weights->width != 1 ||
+      collation->weights->levelCount != 0 || collation->weights->twoToTwo != nullptr)
+    return nullptr;
+  return collation->weights;
+}
+
 // The node of the variable section behind an item; none when there is none.
 const KeyNode* variableNode(const KeyCompareItem& item, const KeyControl* control) {
   if (control == nullptr || control->keySetCount != 1) return nullptr;
@@ -919,6 +936,27 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++].variable = 1;
         return true;
       }
+      if (n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
+          unlengthedComputed(item, n) && convertedComputed(d) && n->keyLength <= 1 &&
+          n->dataLength <= 0 && n->keptFilledLength == 0 && n->comparedFilled == 0 &&
+          item.compareRoutine == &vh_locale_compare_lengths &&
+          (convertedComputedChanges(item, n) != nullptr ||
+           (n->kind == kKeyPartVariable &&
+            (n->routine == nullptr ||
+             static_cast<const ContextCollation*>(n->routine)->weights == nullptr)))) {
+        // A text the task computes without a length of an EBCDIC code page read in one byte a
+        // character (its join partner's text, or ISO 8859-1 against another code page)
+        // collated by the locale, as it stands or through the task's changes to its order of
+        // one weight a byte: its weights, of the characters the conversion gives (those of ISO
+        // 8859-1) read as the locale's, changed as those characters, kept whole in the record's
+        // variable section, as the join collates them ('\u00e9' of code page 037 as the locale's
+        // 'é').
+        auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+        *weighed = KeyAreaLocale{convertedComputedChanges(item, n), 0, vh_latin1_locale_form()};
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
+        copies[(*count)++].variable = kKeyAreaVariableWeighed;
+        return true;
+      }
       if ((n->kind == kKeyPartVariable || convertedChanges(item, n) != nullptr) &&
           n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
           convertedToFieldEnd(item, n) && n->keyLength <= 1 && n->keptFilledLength == 0 &&
@@ -983,9 +1021,11 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && !unicodeText(n) &&
           n->keyLength <= 1 && n->dataLength <= 0 &&
-          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n)) &&
+          (unlengthedDerived(item, n) || convertedToFieldEnd(item, n) ||
+           (unlengthedComputed(item, n) && convertedComputed(d))) &&
           item.compareRoutine == &vh_compare_weight_strings && item.routineParameter != nullptr) {
-        // Such a text (computed, or read in another encoding) collated by a sequence whose
+        // Such a text (computed, or read in another encoding: a delimited field, a computed
+        // text of a code page read in one byte a character) collated by a sequence whose
         // weights are not one a byte (it ignores or expands characters, or weighs at several
         // levels): its weight strings kept whole in the variable section, level after level.
         copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,

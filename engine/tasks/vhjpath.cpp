@@ -100,9 +100,8 @@ constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered fo
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 // Join keys computed without a length that the sides' sorts cannot give one order.
 constexpr const char* kWholeValuesNotBuilt =
-    "not built: join keys the task computes without a length of texts of different encodings, "
-    "or collated otherwise on each side, or by the task's changes to the locale's order of more "
-    "than one weight a byte";
+    "not built: join keys the task computes without a length of texts of different encodings "
+    "the join check leaves apart, or collated otherwise on each side";
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
@@ -2171,8 +2170,7 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
-// (byCallersRoutine). The sides collated otherwise (by changes of another form, or each side its
-// own way): not built.
+// (byCallersRoutine). The sides collated otherwise (each side its own way): not built.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -2201,8 +2199,12 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Both compared by a caller's routine: each value handed to it filled to one length (the
   // longest record of the sides, below).
   if (byCallersRoutine(*left, *right)) return;
-  if (!alike || (left->localeChanges != nullptr && left->localeChanges->width != 1) ||
-      left->valueRoutine != nullptr || right->valueRoutine != nullptr)
+  // The task changes the locale's order by a table of one weight a byte only (a sequence over
+  // the locale takes no modifications, and ContextCollation refuses any other table for it).
+  for (const JoinKeyItem* key : {left, right}) {
+    if (key->localeChanges != nullptr && key->localeChanges->width != 1) vhinterr("VHJPATH", 27);
+  }
+  if (!alike || left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built(kWholeValuesNotBuilt);
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
@@ -2210,6 +2212,121 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
     else
       collateAtOwnLength(key);
   }
+}
+
+// Changes to the locale's order of one weight a byte (none: the locale as it stands).
+bool oneWeightAByte(const CollationTable* changes) {
+  return changes == nullptr ||
+         (changes->width == 1 && changes->levelCount == 0 && changes->twoToTwo == nullptr);
+}
+
+// 1 when a key the task computes without a length is the text of an EBCDIC code page the join
+// check reads in one byte a character (in its partner's encoding, or as ISO 8859-1 against
+// another code page): a text routine over a value the task computes, of no Unicode encoding.
+bool codePageReadInOneByte(const JoinSideRun* side, const JoinKeyItem& key) {
+  if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.value == nullptr ||
+      key.value->kind != kDescTextRoutine)
+    return false;
+  const ProcessingDescriptor* source = key.value->slot[kTextRoutineSlotChild].descriptor;
+  if (source == nullptr || source->kind == kDescRecordField || source->kind == kDescDelimited ||
+      source->kind == kDescEnclosed || source->kind == kDescTextRoutine ||
+      source->kind == kDescConverted)
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key.field);
+  return info != nullptr &&
+         (info->encoding == nullptr ||
+          (info->encoding->code != 14 && info->encoding->code != 15));
+}
+
+// 1 when such a key (codePageReadInOneByte) is collated by the locale at its own length, as it
+// stands or through the task's changes to its order of one weight a byte, and not filled: its
+// side's sort collates it as the characters of ISO 8859-1 its bytes stand for ('\u00e9' of code
+// page 037 as the locale's 'é', not as a byte the locale reads as its own), and so does the
+// pairing (vhcetij_setup reads it through vh_latin1_locale_form). The changes it is collated
+// through in *changes.
+bool convertedCodePageByLocale(const JoinSideRun* side, const JoinKeyItem& key,
+                               const CollationTable** changes) {
+  if (!codePageReadInOneByte(side, key) || key.byLocale != 0 || key.weighed != 0 ||
+      key.localeChanges != nullptr || key.transform != nullptr || key.compare != nullptr ||
+      key.comparedFilled != 0 || key.filledToPartner != 0 ||
+      vh_wide_locale_reads(key.wideLocale))
+    return false;
+  *changes = static_cast<const CollationTable*>(key.valueParameter);
+  return (key.valueRoutine == &vh_locale_compare_lengths && key.valueParameter == nullptr) ||
+         (key.valueRoutine == &vh_locale_compare_weighted && oneWeightAByte(*changes));
+}
+
+// Such keys of both sides (computedWithoutLength) collated alike at their own lengths, of which
+// one or both are texts of an EBCDIC code page read in one byte a character (a function of a
+// field naming CP37USA against one naming CP500GLOBAL or of the records' own text), the other
+// such a text or its records' own text of one byte a character: by the locale, as it stands or
+// through the same changes to its order of one weight a byte (convertedCodePageByLocale: the
+// code pages' texts read as their characters), or by the same sequence's transform, which weighs
+// the converted text as the characters of ISO 8859-1 it holds. Both are collated at their own
+// lengths, as the sides' sorts collate them. False, the keys left alone, for other keys.
+bool collateCodePagesAlike(const JoinSideRun* leftSide, JoinKeyItem* left,
+                           const JoinSideRun* rightSide, JoinKeyItem* right) {
+  const auto sameChanges = [](const CollationTable* a, const CollationTable* b) {
+    const auto same = [](const uint8_t* x, const uint8_t* y) {
+      return x == y || (x != nullptr && y != nullptr && std::memcmp(x, y, 256) == 0);
+    };
+    return a == b || (a != nullptr && b != nullptr && same(a->weights, b->weights) &&
+                      same(a->lengths, b->lengths));
+  };
+  // 1: such a text of a code page; 0: its records' own text of one byte a character; -1 any
+  // other key. Its collation in *changes (by the locale: *byLocale 1) or *transform.
+  const auto form = [&](const JoinSideRun* side, const JoinKeyItem& key, bool* byLocale,
+                        const CollationTable** changes,
+                        const CollationTable** transform) -> int32_t {
+    if (side->keysBySource != nullptr || key.joiner != nullptr || key.compare != nullptr ||
+        key.numberText != nullptr || key.comparedFilled != 0 || key.filledToPartner != 0)
+      return -1;
+    if (convertedCodePageByLocale(side, key, changes)) {
+      *byLocale = true;
+      return 1;
+    }
+    if (codePageReadInOneByte(side, key) && key.byLocale == 0 && key.weighed == 0 &&
+        key.valueRoutine == &vh_compare_weight_strings && key.valueParameter != nullptr &&
+        !vh_wide_locale_reads(key.wideLocale)) {
+      *transform = static_cast<const CollationTable*>(key.valueParameter);
+      return 1;
+    }
+    const FieldProcessingInfo* info = vhflini(side->context, key.field);
+    uint8_t blank[4] = {};
+    if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || info == nullptr ||
+        key.valueRoutine != nullptr || vh_wide_locale_reads(key.wideLocale) ||
+        sideBlank(side, blank) > 1 ||
+        isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||
+        (info->encoding != nullptr && !vh_holds_records_text(vhtask_current(), info->encoding)))
+      return -1;
+    if (key.byLocale != 0 && key.transform == nullptr && oneWeightAByte(key.localeChanges)) {
+      *byLocale = true;
+      *changes = key.localeChanges;
+      return 0;
+    }
+    if (key.byLocale == 0 && key.transform != nullptr) {
+      *transform = key.transform;
+      return 0;
+    }
+    return -1;
+  };
+  bool leftLocale = false;
+  bool rightLocale = false;
+  const CollationTable* leftChanges = nullptr;
+  const CollationTable* rightChanges = nullptr;
+  const CollationTable* leftTransform = nullptr;
+  const CollationTable* rightTransform = nullptr;
+  const int32_t leftForm = form(leftSide, *left, &leftLocale, &leftChanges, &leftTransform);
+  const int32_t rightForm = form(rightSide, *right, &rightLocale, &rightChanges, &rightTransform);
+  if (leftForm < 0 || rightForm < 0 || leftForm + rightForm == 0 || leftLocale != rightLocale ||
+      (leftLocale ? !sameChanges(leftChanges, rightChanges)
+                  : !sameWeights(leftTransform, rightTransform)))
+    return false;
+  // (A code page's text collated by the locale is read as its characters with the other keys
+  // of its kind, below.)
+  if (leftForm == 0) collateAtOwnLength(left);
+  if (rightForm == 0) collateAtOwnLength(right);
+  return true;
 }
 
 // The length of a key the task computes of one length of its own, which its side's sort keeps
@@ -3034,12 +3151,16 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // both sides' sorts order; those it leaves apart would have to be read in one here.
       const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
-      if ((leftOwn != nullptr || rightOwn != nullptr) &&
-          (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
-        vh_raise_not_built(kWholeValuesNotBuilt);
-      if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
-                               &control->right->keys[i]))
-        compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+      // A code page's text read in one byte a character is collated as its characters.
+      if (!collateCodePagesAlike(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i])) {
+        if ((leftOwn != nullptr || rightOwn != nullptr) &&
+            (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
+          vh_raise_not_built(kWholeValuesNotBuilt);
+        if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i]))
+          compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
+      }
     }
     collateFixedUnicode(control->left, &control->left->keys[i], control->right,
                         &control->right->keys[i]);
@@ -3305,6 +3426,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (int32_t k = 0; k < side->keyCount; ++k) {
       JoinKeyItem& key = side->keys[k];
       if (key.dataType != kTypeCharacter) continue;
+      // A code page's text read in one byte a character is collated as the characters of ISO
+      // 8859-1 it holds, as its side's sort collates it.
+      if (const CollationTable* changes = nullptr;
+          convertedCodePageByLocale(side, key, &changes)) {
+        key.wideLocale = vh_latin1_locale_form();
+        continue;
+      }
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
                         (key.kind == kJoinValueFixed && key.fillWidth > 1);

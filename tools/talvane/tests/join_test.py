@@ -3787,15 +3787,27 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
     values are read in the other's encoding (two code pages both as ISO-8859-1), and the keys
     pair by their text at their own lengths, the merge join writing them in the order of the
     text's code points, as both sides' sorts order them (U+0100 after 'b', a character beyond
-    U+FFFF after U+FF21). python3's pairs (codecs), both sides' unpaired records kept, duplicates
-    on both sides, every join method, in memory and through sortwork."""
+    U+FFFF after U+FF21). Under /COLLATINGSEQUENCE DEFAULT LOCALE (as it stands, ignoring '-',
+    folded) or by MULTINATIONAL a code page's text is collated as the characters its bytes
+    stand for against another code page or the records' own text (it stopped as not built):
+    pairs and order as python3's strxfrm of the decoded, changed text, or its MULTINATIONAL
+    weights. python3's pairs (codecs), both sides'
+    unpaired records kept, duplicates on both sides, every join method, in memory and through
+    sortwork."""
+    import locale
     rng = random.Random(5391)
     wide = ["a", "A", "b", " ", "\u00e9", "\u0100", "\u0161", "\uff21", "\U0001F600"]
     latin = ["a", "A", "b", " ", "\u00e9", "[", "]", "|"]
     functions = {"Trim": lambda t: t.strip(" "), "ToUpper": str.upper}
+    # Collated: the sequence, LC_ALL and python3's weights of a value under it.
+    by_locale = ("LOCALE", "en_US.utf8", locale.strxfrm)
+    ignoring = ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: locale.strxfrm(k.replace("-", "")))
+    folded = ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper()))
+    multinational = ("MULTINATIONAL", "C", multinational_weights)
     cases = (
         # (name, the left field's encoding and codec, the right's (None: the records' own text,
-        # Latin-1), function, letters, records a side)
+        # Latin-1, or UTF-8 under en_US.utf8), function, letters, records a side[, collated by
+        # the locale])
         ("UTF-16LE against UTF-16BE", ("UTF-16LE", "utf-16-le"), ("UTF-16BE", "utf-16-be"),
          "Trim", wide, 1200),
         ("UTF-16BE against UTF-32LE", ("UTF-16BE", "utf-16-be"), ("UTF-32LE", "utf-32-le"),
@@ -3812,8 +3824,24 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
          latin, 1200),
         ("UTF-16LE against CP37USA through sortwork", ("UTF-16LE", "utf-16-le"),
          ("CP37USA", "cp037"), "Trim", latin + list("cdefghijkl"), 30000),
+        ("CP37USA against CP500GLOBAL by the locale", ("CP37USA", "cp037"),
+         ("CP500GLOBAL", "cp500"), "Trim", latin, 1200, by_locale),
+        ("CP500GLOBAL against the records' text by the locale", ("CP500GLOBAL", "cp500"),
+         (None, "utf-8"), "Trim", latin, 1200, by_locale),
+        ("the records' text against CP37USA ignoring '-'", (None, "utf-8"),
+         ("CP37USA", "cp037"), "Trim", latin + ["-"], 1200, ignoring),
+        ("CP37USA against CP500GLOBAL folded", ("CP37USA", "cp037"), ("CP500GLOBAL", "cp500"),
+         "ToUpper", latin + ["\u00c9"], 1200, folded),
+        ("CP37USA against the records' text folded", ("CP37USA", "cp037"), (None, "latin-1"),
+         "Trim", latin + ["\u00c9"], 1200, folded),
+        ("CP37USA against CP500GLOBAL by the locale through sortwork", ("CP37USA", "cp037"),
+         ("CP500GLOBAL", "cp500"), "Trim", latin + list("cdefghijkl"), 30000, by_locale),
+        ("CP500GLOBAL against CP37USA by MULTINATIONAL", ("CP500GLOBAL", "cp500"),
+         ("CP37USA", "cp037"), "ToUpper", latin + ["E", "\u00e8"], 1200, multinational),
+        ("the records' text against CP37USA by MULTINATIONAL", (None, "latin-1"),
+         ("CP37USA", "cp037"), "Trim", latin + ["E", "\u00e8"], 1200, multinational),
     )
-    for name, left, right, function, letters, count in cases:
+    for name, left, right, function, letters, count, *collated in cases:
         value = functions[function]
         many = count > 10000
         units = 6 if many else 4
@@ -3842,10 +3870,24 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
                 f.write(b"".join(lines))
             own = f" ENCODING {encoding}" if encoding else ""
             fields[side] = f"{side[0]}a CHARACTER {units * len(blank)}{own}"
-        expected, key_of = unpaired_join_as_python(records, lambda k: (k, [ord(c) for c in k]))
+        environment = None
+        sequence = ""
+        if collated:
+            order, where, weights = collated[0]
+            locale.setlocale(locale.LC_COLLATE, where)
+            try:
+                weighed = {k: weights(k) for rows in records.values() for k, _ in rows}
+            finally:
+                locale.setlocale(locale.LC_COLLATE, "C")
+            expected, key_of = unpaired_join_as_python(records, lambda k: (weighed[k],) * 2)
+            environment = {"LC_ALL": where}
+            sequence = f"/COLLATINGSEQUENCE DEFAULT {order}\n"
+        else:
+            expected, key_of = unpaired_join_as_python(records,
+                                                       lambda k: (k, [ord(c) for c in k]))
         expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
                     for p in expected]
-        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") + sequence +
                 f"/INFILE left.d STREAM LF\n"
                 f"/RECORDLAYOUT lr {{ {fields['left']}, lt CHARACTER 6 }}\n/JOINKEYS h\n"
                 "/INFILE right.d STREAM LF\n"
@@ -3855,7 +3897,8 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
         check_join_lines(f"computed keys of texts of different encodings, {name}", work, task,
                          COMPUTED_KEY_METHODS, expected,
-                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]])
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]],
+                         environment)
         if len([p for p in expected if len(p) > 6]) < count // 10:
             fail(f"computed keys of texts of different encodings, {name}",
                  "the generated sides pair too little")
