@@ -3135,6 +3135,73 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
                               joined, key_of, "GNU join's")
 
 
+def blank_parted_sides_pair_with_sides_of_their_own_delimiters(work):
+    """A side read without a FIELDSEPARATOR (its fields parted by runs of blanks and tabs, a
+    field after the first holding the run before it, as GNU sort -k reads them) joined to one
+    read with FIELDSEPARATOR ',' ENCLOSEDBY '"' (keys holding commas and doubled quotes, quoted
+    or not at random), either side the blank-parted one, or to another blank-parted side, in
+    one-byte and UTF-16LE records: each side's fields are found by its own delimiters, so that
+    'ab<blanks>L1' pairs with '"ab",R1' and 'ab,R2'. Every method pairs as python3 splits and reads the lines (re, csv), the merge
+    join in the keys' byte order. They stopped the run as not built."""
+    import csv
+    rng = random.Random(5301)
+
+    def blank_parted(key, payload):
+        return key + "".join(rng.choice(" \t") for _ in range(rng.randrange(1, 4))) + payload
+
+    def enclosed(key, payload):
+        quoted = "," in key or '"' in key or rng.random() < 0.4
+        return ('"' + key.replace('"', '""') + '"' if quoted else key) + "," + payload
+    forms = {
+        "blanks": ("STREAM LF", lambda line: re.findall(r"[ \t]*[^ \t]+", line), "ab"),
+        "enclosed": ("STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'",
+                     lambda line: next(csv.reader([line])), 'ab,"'),
+    }
+    makers = {"blanks": blank_parted, "enclosed": enclosed}
+    for left_form, right_form, encoding, codec in (
+            ("blanks", "enclosed", "", "latin-1"),
+            ("enclosed", "blanks", "", "latin-1"),
+            ("blanks", "blanks", "", "latin-1"),
+            ("blanks", "enclosed", "UTF-16LE", "utf-16-le")):
+        sides, lines = {}, {}
+        for side, form, count, tag in (("left", left_form, 900, "L"),
+                                       ("right", right_form, 600, "R")):
+            letters = forms[form][2]
+            keys = ["".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+                    for _ in range(count)]
+            lines[side] = [makers[form](k, "%s%05d" % (tag, i)) for i, k in enumerate(keys)]
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines[side]).encode(codec))
+            # The fields as python3 finds them; the key must be the one each line was made of.
+            fields = [forms[form][1](line) for line in lines[side]]
+            if [f[0] for f in fields] != keys:
+                fail(f"blank-parted sides {left_form}/{right_form}", "python3 reads other keys")
+            sides[side] = [(f[0], f[1]) for f in fields]
+        expected, _ = unpaired_join_as_python(sides, lambda k: (k.encode(), k.encode()))
+        key_of = {re.search(r"[LR]\d{5}", p).group(): k.encode()
+                  for records in sides.values() for k, p in records}
+        code = f" ENCODING {encoding}" if encoding else ""
+        task = (f"/INFILE left.txt {forms[left_form][0]}{code}\n/JOINKEYS lk\n"
+                f"/INFILE right.txt {forms[right_form][0]}{code}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1: - 1: CHARACTER, lp 2: - 2: CHARACTER, "
+                "rk 1: - 1: CHARACTER, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            named = f"blank-parted sides {left_form}/{right_form} {encoding} {method}"
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode(codec).splitlines()
+            if sorted(got) != sorted(expected):
+                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif "TLV_SMALL_JOIN_SIDE" not in method:
+                shown = [key_of[re.search(r"[LR]\d{5}", g).group()] for g in got]
+                if shown != sorted(shown):
+                    fail(named, "not in the keys' order")
+
+
 def wide_spans_of_enclosed_fields_pair_by_their_texts(work):
     """Keys over two delimited fields (1: - 2:) of UTF-16LE/BE and UTF-32LE/BE sides read with
     ENCLOSEDBY '"' (values holding the separator and doubled quotes, quoted or not at random),
@@ -7351,6 +7418,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_longer_than_the_key_area_pair_by_their_collation,
              spans_of_sides_delimited_apart_pair_by_their_texts,
              wide_spans_of_enclosed_fields_pair_by_their_texts,
+             blank_parted_sides_pair_with_sides_of_their_own_delimiters,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
