@@ -1177,10 +1177,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   const uint8_t* weights = nullptr;
   int32_t weightWidth = 0;
-  // A span of whole fields (no end within its last one) has no length of its own: collated, it
-  // compares at its values' own lengths, as a field running to its end does.
-  const bool wholeSpan =
-      node->slot[3].word > node->slot[0].word && node->slot[4].word < 0 && filledLength == 0;
+  // A span of several fields has no length of its own (an end within its last field bounds
+  // only that field's part of it): collated, it compares at its values' own lengths, as a field
+  // running to its end does and as a join pairs it, never filled to the longest record.
+  const bool wholeSpan = node->slot[3].word > node->slot[0].word && filledLength == 0;
   // A field of a given length weighed through a sequence's transform filled to a length (a join
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
@@ -1188,10 +1188,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // A field of two- or four-byte characters of a given length collated by the locale (as it
   // stands or through the task's changes to its order), whose weights the key area does not hold:
   // weighed where it lies, its value within that length filled with the fill character to it, as
-  // the key area weighs a shorter one.
+  // the key area weighs a shorter one. (A span of several fields is collated at its own
+  // length: wholeSpan.)
   const bool wideBeyondArea =
       collation != nullptr && collation->localeFlag != 0 && filledLength == 0 && !atOwnLength &&
-      scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
+      !wholeSpan && scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
       info->length * static_cast<uint64_t>(scan->width) > kLongestFoundLocaleText;
   if (wideBeyondArea) filledLength = static_cast<int32_t>(info->length) * scan->width;
   // Such a field weighed through the task's changes filled to a longer partner's length (a join
@@ -1275,9 +1276,13 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       (wideWeighed && weights != nullptr) ||
       ((collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted) &&
        !wideBeyondArea && (atOwnLength || wholeSpan || filledLength > 0));
+  // Of inputs read apart (their headers place names apart) that share their separators and
+  // read no enclosing characters (the span is not built), such a span weighed by a table lies in
+  // each record as it compares too, its fields found by its own input's descriptor.
+  const bool sharedSeparators = wideWeighed && weights != nullptr && !enclosing;
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (enclosing || (scan->width > 1 && !wideSpan) ||
-       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
+       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
@@ -1361,15 +1366,19 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
+  // (A caller's routine reads the value's characters without their enclosing ones, filled as
+  // the join fills its partner's: the key fill byte in every byte, compareWideCallerValues.)
   if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings &&
-      !aggregated) {
+      collate != &vh_compare_caller_sequence_padded) {
     // The locale collates the characters, read as its own (through the task's changes to its
     // order, which weigh the characters it writes as one byte); inputs delimited apart in other
     // encodings would read them otherwise.
+    // No other routine collates them: a sequence's table or transform does not apply to such
+    // characters (vh_wide_key_ignores_sequence) but where they are weighed a byte at a time
+    // (weights, no routine), the Unicode forms' routine only to one-byte records, and the
+    // sequences give the locale's routines or the weight strings' alone (collatedToFieldEnd).
     if (collate != &vh_locale_compare_lengths && collate != &vh_locale_compare_weighted)
-      vh_raise_not_built(
-          "not built: delimited keys of two or four bytes a character collated otherwise than "
-          "by the locale");
+      vhinterr("vh_setup_delimited_key_part", 3);
     // No task reads inputs apart in other encodings: the source checks refuse sources of a
     // task in different encodings (CESD, UCES), and UTF-16 or UTF-32 naming no byte order is
     // read in the one order settled for all of them.
@@ -1888,8 +1897,11 @@ struct WideLocaleWork {
 // characters (a doubled closing character once), filled as filledText fills it where the locator
 // compares filled values, as the locale's characters (vh_wide_locale_text), into work. Answers
 // them and their number in *length.
-const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const WideKeyValue& value,
-                                    WideLocaleWork* work, int32_t* length) {
+// The characters of a value of two- or four-byte characters without its enclosing characters (a
+// doubled closing character once: into work's units where it holds one). Answers them and their
+// number of bytes in *length.
+const unsigned char* wideUnits(const DelimitedKeyLocator* locator, const WideKeyValue& value,
+                               WideLocaleWork* work, int32_t* length) {
   const int32_t w = locator->width;
   const unsigned char* bytes = value.data;
   int32_t n = value.length;
@@ -1907,6 +1919,15 @@ const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const Wi
     bytes = work->units.data();
     n = kept;
   }
+  *length = n;
+  return bytes;
+}
+
+const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const WideKeyValue& value,
+                                    WideLocaleWork* work, int32_t* length) {
+  const int32_t w = locator->width;
+  int32_t n = 0;
+  const unsigned char* bytes = wideUnits(locator, value, work, &n);
   if (locator->filledLength > 0) bytes = filledText(locator, bytes, &n, &work->filled);
   const auto room = static_cast<size_t>(vh_wide_locale_room(n, w));
   if (work->text.size() < room) work->text.resize(room);
@@ -1932,6 +1953,27 @@ int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyV
   const unsigned char* q = wideLocaleText(locator, y, &second, &b);
   if (locator->filledLength > 0) return compareLocaleWeights(locator, p, a, q, b);
   const int order = vh_locale_compare(p, q, a, b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// Text of two- or four-byte characters compared by a caller's routine: the characters of the two
+// values (wideUnits) handed to it as it is given them (filled to its length).
+int compareWideCallerValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                            const WideKeyValue& y) {
+  if (locator->nullIfBlank) {
+    // A null before every value, two nulls equal.
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
+  thread_local WideLocaleWork first;
+  thread_local WideLocaleWork second;
+  int32_t a = 0;
+  int32_t b = 0;
+  const unsigned char* p = wideUnits(locator, x, &first, &a);
+  const unsigned char* q = wideUnits(locator, y, &second, &b);
+  void* parameter = locator->collateParameter;
+  const int order = locator->collate(p, q, &a, &b, &parameter);
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -2064,6 +2106,10 @@ int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned ch
     return compareWideCollatedValues(locator, wideKeyValue(locator, record1, *length1),
                                      wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
   }
+  if (locator->width > 1 && locator->collate == &vh_compare_caller_sequence_padded) {
+    return compareWideCallerValues(locator, wideKeyValue(locator, record1, *length1),
+                                   wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
+  }
   return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
                                delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
@@ -2074,6 +2120,10 @@ int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char*
   if (locator->wideLocale.width > 1) {
     return compareWideCollatedValues(locator, locatedWideValue(locator, value1, length1),
                                      locatedWideValue(locator, value2, length2));
+  }
+  if (locator->width > 1 && locator->collate == &vh_compare_caller_sequence_padded) {
+    return compareWideCallerValues(locator, locatedWideValue(locator, value1, length1),
+                                   locatedWideValue(locator, value2, length2));
   }
   return compareCollatedValues(locator, locatedValue(value1, length1),
                                locatedValue(value2, length2));
