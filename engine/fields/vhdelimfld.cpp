@@ -444,6 +444,9 @@ struct DelimitedKeyLocator {
   // every input reads with info.
   const DelimitedScanInfo** perSource;
   int32_t sourceCount;
+  // The most enclosing pairs one of its sources' descriptors reads (at least 1): a located
+  // value's mark counts the sources by it.
+  int32_t pairsPerSource;
   int32_t position[6];
   // A field of sources whose headers place it apart: its six position words in each source's
   // records, by source number (a source without the field looks beyond every record's fields);
@@ -510,11 +513,11 @@ struct DelimitedKeyLocator {
 constexpr int32_t kLocatedLengthBits = 16;
 constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
 // A located value of two- or four-byte characters (inputs whose delimiters differ) carries above
-// them 1 + its source's number times kWidePairsPerSource + the number of the enclosing pair it
-// was read without, 0 when it was read without any, so that the located routines know its
-// closing character.
-constexpr int32_t kWidePairsPerSource = 16;
-constexpr int32_t kMostWideSources = ((1 << (31 - kLocatedLengthBits)) - 1) / kWidePairsPerSource;
+// them 1 + its source's number times the most enclosing pairs a source reads
+// (DelimitedKeyLocator::pairsPerSource) + the number of the enclosing pair it was read without,
+// 0 when it was read without any, so that the located routines know its closing character; at
+// most kMostWideMarks.
+constexpr int32_t kMostWideMarks = (1 << (31 - kLocatedLengthBits)) - 1;
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
 
@@ -1007,15 +1010,21 @@ bool sameWideEncoding(const DelimitedScanInfo* scan) {
   return true;
 }
 
+// The most enclosing pairs the descriptor of one of the inputs (or first) reads, at least 1.
+int32_t mostPairsOfASource(const RecordProcessingControl* sources, const DelimitedScanInfo* first) {
+  int32_t most = first != nullptr && first->pairCount > 1 ? first->pairCount : 1;
+  for (int32_t n = 0; sources != nullptr && n < sources->inputCount; ++n) {
+    const DelimitedScanInfo* own = vh_input_delimited_info(n);
+    if (own != nullptr && own->pairCount > most) most = own->pairCount;
+  }
+  return most;
+}
+
 // True when a located value of two- or four-byte characters of every input can carry the number
 // of its input and enclosing pair in its length word (locatedWideValue).
 bool widePairsMarked(const RecordProcessingControl* sources) {
-  if (sources->inputCount > kMostWideSources) return false;
-  for (int32_t n = 0; n < sources->inputCount; ++n) {
-    const DelimitedScanInfo* own = vh_input_delimited_info(n);
-    if (own != nullptr && own->pairCount > kWidePairsPerSource) return false;
-  }
-  return true;
+  return static_cast<int64_t>(sources->inputCount) * mostPairsOfASource(sources, nullptr) <=
+         kMostWideMarks;
 }
 
 }  // namespace
@@ -1277,9 +1286,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       ((collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted) &&
        !wideBeyondArea && (atOwnLength || wholeSpan || filledLength > 0));
   // Of inputs read apart (their headers place names apart) that share their separators and
-  // read no enclosing characters (the span is not built), such a span weighed by a table lies in
-  // each record as it compares too, its fields found by its own input's descriptor.
-  const bool sharedSeparators = wideWeighed && weights != nullptr && !enclosing;
+  // read no enclosing characters (a span not built though the join's separator parts it), such a
+  // span weighed by a table lies in each record as it compares too, its fields found by its own
+  // input's descriptor.
+  const bool sharedSeparators =
+      wideWeighed && weights != nullptr && !enclosing && spanJoiner != nullptr;
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (enclosing || (scan->width > 1 && !wideSpan) ||
        (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators)))
@@ -1326,6 +1337,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       }
     }
   }
+  locator->pairsPerSource =
+      mostPairsOfASource(locator->sourceCount > 0 ? control : nullptr, scan);
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
   // Each record's span is parted by its own input's separator, as the record holds it, or by
@@ -2001,15 +2014,15 @@ int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char
 
 namespace {
 
-// A located value of two- or four-byte characters (kWidePairsPerSource above).
+// A located value of two- or four-byte characters (kMostWideMarks above).
 WideKeyValue locatedWideValue(const DelimitedKeyLocator* locator, const unsigned char* value,
                               const int32_t* length) {
   WideKeyValue found{value, *length & kLocatedLengthMask, nullptr};
   const int32_t mark = *length >> kLocatedLengthBits;
   if (mark > 0) {
     const DelimitedScanInfo* info =
-        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / kWidePairsPerSource));
-    const int32_t pair = (mark - 1) % kWidePairsPerSource;
+        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / locator->pairsPerSource));
+    const int32_t pair = (mark - 1) % locator->pairsPerSource;
     found.closing = info->pairs + static_cast<ptrdiff_t>(locator->width * (2 * pair + 1));
   }
   return found;
@@ -2315,7 +2328,7 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
     *start = static_cast<int32_t>(value.data - record);
     *valueLength = value.length;
     if (pair >= 0)
-      *valueLength |= (1 + read * kWidePairsPerSource + pair) << kLocatedLengthBits;
+      *valueLength |= (1 + read * locator->pairsPerSource + pair) << kLocatedLengthBits;
     return;
   }
   // A built value lies in no record: the key area keeps it in the variable section.

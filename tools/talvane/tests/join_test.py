@@ -3203,56 +3203,62 @@ def blank_parted_sides_pair_with_sides_of_their_own_delimiters(work):
 
 
 def wide_spans_of_inputs_read_apart_pair_by_the_partners_table(work):
-    """A key over two delimited fields ("1: - 2:", no enclosing characters) of a side of two
-    UTF-16LE inputs that share their separator but whose headers place their names apart,
-    beside a key of six characters at a fixed place of UTF-16LE records, under ASCII FOLDED:
-    each record's span (its two fields and the separator between them) is weighed by the
-    partner's table a byte at a time, a shorter one filled with blanks, in the pairing and on its
-    side's sort alike, so that "ab,b" pairs with "AB,B  ". Every method pairs as python3 reads,
-    folds and fills the keys, the merge join in that order; the headers' names give the payloads.
-    It stopped as not built."""
+    """A key over two delimited fields ("1: - 2:") of a side of two UTF-16LE inputs that share
+    their separator but whose headers place their names apart, beside a key of six characters at
+    a fixed place of UTF-16LE records, under ASCII FOLDED: each record's span (its two fields'
+    texts and the separator between them) is weighed by the partner's table a byte at a time, a
+    shorter one filled with blanks, in the pairing and on its side's sort alike, so that "ab,b"
+    pairs with "AB,B  ". Read without enclosing characters, or with seventeen enclosing pairs
+    (some fields within the seventeenth). Every method pairs as python3 reads, folds and fills
+    the keys, the merge join in that order; the headers' names give the payloads. Both stopped
+    as not built."""
     rng = random.Random(5303)
+    openings = '"!#$%&*+/:;<=>?@['
 
-    def span():
-        return "".join(rng.choice("aAbB") for _ in range(rng.randrange(0, 4))) + "," + \
-            "".join(rng.choice("aAbB") for _ in range(rng.randrange(0, 3)))
-    first = [(span(), "L%05d" % i) for i in range(300)]
-    second = [(span(), "L%05d" % i) for i in range(300, 500)]
-    right = [(span().ljust(6), "R%05d" % i) for i in range(400)]
-    for name, header, records in (("l1.csv", "k,v,a", first), ("l2.csv", "v,k,a", second)):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write("".join(line + "\n" for line in [header] + [k + "," + p for k, p in records])
-                    .encode("utf-16-le"))
-    with open(os.path.join(work, "right.txt"), "wb") as f:
-        f.write("".join(k + p + "\n" for k, p in right).encode("utf-16-le"))
-    sides = {"left": first + second, "right": right}
-    expected, key_of = unpaired_join_as_python(
-        sides, lambda k: (k.upper().rstrip(" "), k.upper().ljust(6).encode()))
-    # A missing payload at a fixed place is blank, a missing delimited one empty.
-    expected = [e + " " * 6 if len(e) == 6 and e[0] == "L" else e for e in expected]
-    code = " ENCODING UTF-16LE"
-    task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
-            "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
-            "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
-            f"/INFILE l1.csv STREAM LF FIELDSEPARATOR ',' HEADER h1{code} LAYOUT n1\n"
-            f"/INFILE l2.csv STREAM LF FIELDSEPARATOR ',' HEADER h2{code} LAYOUT n2\n"
-            f"/JOINKEYS lk\n/INFILE right.txt STREAM LF{code}\n/JOINKEYS rk\n"
-            "/FIELDS lk 1: - 2: CHARACTER, rk 1 CHARACTER 12, rp 13 CHARACTER 12\n"
-            f"/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
-            "/REFORMAT LEFTSIDE:a, RIGHTSIDE:rp\n")
-    for method in methods_for(False):
-        named = f"wide spans of inputs read apart {method}"
-        status, err = run(work, task, method)
-        if status != 0:
-            fail(named, f"status {status}: {err}")
-            continue
-        got = read(os.path.join(work, "out.txt")).decode("utf-16-le").splitlines()
-        if sorted(got) != sorted(expected):
-            fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
-        elif "TLV_SMALL_JOIN_SIDE" not in method:
-            shown = [key_of[g[:6]] for g in got]
-            if shown != sorted(shown):
-                fail(named, "not in the keys' order")
+    def text(longest):
+        return "".join(rng.choice("aAbB") for _ in range(rng.randrange(0, longest)))
+    for name, enclosing in (("bare", ""), ("seventeen enclosing pairs",
+                                           "".join(f" ENCLOSEDBY '{c}'" for c in openings))):
+        def field(value):
+            return "[" + value + "[" if enclosing and rng.random() < 0.3 else value
+        sides = {"left": [], "right": []}
+        lines = {"l1.csv": ["k,v,a"], "l2.csv": ["v,k,a"]}
+        for i in range(500):
+            a, b = text(4), text(3)
+            sides["left"].append((a + "," + b, "L%05d" % i))
+            lines["l1.csv" if i < 300 else "l2.csv"].append(f"{field(a)},{field(b)},L{i:05d}")
+        sides["right"] = [((text(4) + "," + text(3)).ljust(6), "R%05d" % i) for i in range(400)]
+        lines["right.txt"] = [k + p for k, p in sides["right"]]
+        for file, written in lines.items():
+            with open(os.path.join(work, file), "wb") as f:
+                f.write("".join(line + "\n" for line in written).encode("utf-16-le"))
+        expected, key_of = unpaired_join_as_python(
+            sides, lambda k: (k.upper().rstrip(" "), k.upper().ljust(6).encode()))
+        # A missing payload at a fixed place is blank, a missing delimited one empty.
+        expected = [e + " " * 6 if len(e) == 6 and e[0] == "L" else e for e in expected]
+        code = " ENCODING UTF-16LE"
+        task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+                "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+                f"/INFILE l1.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h1{code} LAYOUT n1\n"
+                f"/INFILE l2.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h2{code} LAYOUT n2\n"
+                f"/JOINKEYS lk\n/INFILE right.txt STREAM LF{code}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1: - 2: CHARACTER, rk 1 CHARACTER 12, rp 13 CHARACTER 12\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
+                "/REFORMAT LEFTSIDE:a, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            named = f"wide spans of inputs read apart, {name} {method}"
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode("utf-16-le").splitlines()
+            if sorted(got) != sorted(expected):
+                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif "TLV_SMALL_JOIN_SIDE" not in method:
+                shown = [key_of[g[:6]] for g in got]
+                if shown != sorted(shown):
+                    fail(named, "not in the keys' order")
 
 
 def wide_spans_of_enclosed_fields_pair_by_their_texts(work):
