@@ -3188,7 +3188,7 @@ def blank_parted_sides_pair_with_sides_of_their_own_delimiters(work):
                 f"/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         for method in methods_for(False):
-            named = f"blank-parted sides {left_form}/{right_form} {encoding} {method}"
+            named = f"blank-parted sides {left_form}/{right_form} {encoding or 'one byte'} {method}"
             status, err = run(work, task, method)
             if status != 0:
                 fail(named, f"status {status}: {err}")
