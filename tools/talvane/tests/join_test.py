@@ -3136,13 +3136,13 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
 
 
 def blank_parted_sides_pair_with_sides_of_their_own_delimiters(work):
-    """A side read without a FIELDSEPARATOR (its fields parted by runs of blanks and tabs, a
-    field after the first holding the run before it, as GNU sort -k reads them) joined to one
-    read with FIELDSEPARATOR ',' ENCLOSEDBY '"' (keys holding commas and doubled quotes, quoted
-    or not at random), either side the blank-parted one, or to another blank-parted side, in
-    one-byte and UTF-16LE records: each side's fields are found by its own delimiters, so that
-    'ab<blanks>L1' pairs with '"ab",R1' and 'ab,R2'. Every method pairs as python3 splits and reads the lines (re, csv), the merge
-    join in the keys' byte order. They stopped the run as not built."""
+    """A side read without a FIELDSEPARATOR (its fields parted by runs of blanks and tabs, a field
+    after the first holding the run before it, as GNU sort -k reads them) joined to one read with
+    FIELDSEPARATOR ',' ENCLOSEDBY '"' (keys holding commas and doubled quotes, quoted or not at
+    random), either side the blank-parted one, or to another blank-parted side, in one-byte and
+    UTF-16LE records: each side's fields are found by its own delimiters, so that 'ab<blanks>L1'
+    pairs with '"ab",R1' and 'ab,R2'. Every method pairs as python3 splits and reads the lines (re,
+    csv), the merge join in the keys' byte order. They stopped the run as not built."""
     import csv
     rng = random.Random(5301)
 
@@ -3240,8 +3240,10 @@ def wide_spans_of_inputs_read_apart_pair_by_the_partners_table(work):
         task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
                 "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
                 "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
-                f"/INFILE l1.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h1{code} LAYOUT n1\n"
-                f"/INFILE l2.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h2{code} LAYOUT n2\n"
+                f"/INFILE l1.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h1{code} "
+                "LAYOUT n1\n"
+                f"/INFILE l2.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h2{code} "
+                "LAYOUT n2\n"
                 f"/JOINKEYS lk\n/INFILE right.txt STREAM LF{code}\n/JOINKEYS rk\n"
                 "/FIELDS lk 1: - 2: CHARACTER, rk 1 CHARACTER 12, rp 13 CHARACTER 12\n"
                 f"/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
