@@ -444,6 +444,9 @@ struct DelimitedKeyLocator {
   // every input reads with info.
   const DelimitedScanInfo** perSource;
   int32_t sourceCount;
+  // The most enclosing pairs one of its sources' descriptors reads (at least 1): a located
+  // value's mark counts the sources by it.
+  int32_t pairsPerSource;
   int32_t position[6];
   // A field of sources whose headers place it apart: its six position words in each source's
   // records, by source number (a source without the field looks beyond every record's fields);
@@ -510,11 +513,11 @@ struct DelimitedKeyLocator {
 constexpr int32_t kLocatedLengthBits = 16;
 constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
 // A located value of two- or four-byte characters (inputs whose delimiters differ) carries above
-// them 1 + its source's number times kWidePairsPerSource + the number of the enclosing pair it
-// was read without, 0 when it was read without any, so that the located routines know its
-// closing character.
-constexpr int32_t kWidePairsPerSource = 16;
-constexpr int32_t kMostWideSources = ((1 << (31 - kLocatedLengthBits)) - 1) / kWidePairsPerSource;
+// them 1 + its source's number times the most enclosing pairs a source reads
+// (DelimitedKeyLocator::pairsPerSource) + the number of the enclosing pair it was read without,
+// 0 when it was read without any, so that the located routines know its closing character; at
+// most kMostWideMarks.
+constexpr int32_t kMostWideMarks = (1 << (31 - kLocatedLengthBits)) - 1;
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
 
@@ -1007,15 +1010,21 @@ bool sameWideEncoding(const DelimitedScanInfo* scan) {
   return true;
 }
 
+// The most enclosing pairs the descriptor of one of the inputs (or first) reads, at least 1.
+int32_t mostPairsOfASource(const RecordProcessingControl* sources, const DelimitedScanInfo* first) {
+  int32_t most = first != nullptr && first->pairCount > 1 ? first->pairCount : 1;
+  for (int32_t n = 0; sources != nullptr && n < sources->inputCount; ++n) {
+    const DelimitedScanInfo* own = vh_input_delimited_info(n);
+    if (own != nullptr && own->pairCount > most) most = own->pairCount;
+  }
+  return most;
+}
+
 // True when a located value of two- or four-byte characters of every input can carry the number
 // of its input and enclosing pair in its length word (locatedWideValue).
 bool widePairsMarked(const RecordProcessingControl* sources) {
-  if (sources->inputCount > kMostWideSources) return false;
-  for (int32_t n = 0; n < sources->inputCount; ++n) {
-    const DelimitedScanInfo* own = vh_input_delimited_info(n);
-    if (own != nullptr && own->pairCount > kWidePairsPerSource) return false;
-  }
-  return true;
+  return static_cast<int64_t>(sources->inputCount) * mostPairsOfASource(sources, nullptr) <=
+         kMostWideMarks;
 }
 
 }  // namespace
@@ -1177,10 +1186,10 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   }
   const uint8_t* weights = nullptr;
   int32_t weightWidth = 0;
-  // A span of whole fields (no end within its last one) has no length of its own: collated, it
-  // compares at its values' own lengths, as a field running to its end does.
-  const bool wholeSpan =
-      node->slot[3].word > node->slot[0].word && node->slot[4].word < 0 && filledLength == 0;
+  // A span of several fields has no length of its own (an end within its last field bounds
+  // only that field's part of it): collated, it compares at its values' own lengths, as a field
+  // running to its end does and as a join pairs it, never filled to the longest record.
+  const bool wholeSpan = node->slot[3].word > node->slot[0].word && filledLength == 0;
   // A field of a given length weighed through a sequence's transform filled to a length (a join
   // key shorter than its partner) is weighed as its value within that length, filled.
   const bool filledWithin = filledLength > 0 && collation != nullptr &&
@@ -1188,10 +1197,11 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // A field of two- or four-byte characters of a given length collated by the locale (as it
   // stands or through the task's changes to its order), whose weights the key area does not hold:
   // weighed where it lies, its value within that length filled with the fill character to it, as
-  // the key area weighs a shorter one.
+  // the key area weighs a shorter one. (A span of several fields is collated at its own
+  // length: wholeSpan.)
   const bool wideBeyondArea =
       collation != nullptr && collation->localeFlag != 0 && filledLength == 0 && !atOwnLength &&
-      scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
+      !wholeSpan && scan != nullptr && scan->width > 1 && node->slot[4].word >= 0 &&
       info->length * static_cast<uint64_t>(scan->width) > kLongestFoundLocaleText;
   if (wideBeyondArea) filledLength = static_cast<int32_t>(info->length) * scan->width;
   // Such a field weighed through the task's changes filled to a longer partner's length (a join
@@ -1275,9 +1285,15 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       (wideWeighed && weights != nullptr) ||
       ((collate == &vh_locale_compare_lengths || collate == &vh_locale_compare_weighted) &&
        !wideBeyondArea && (atOwnLength || wholeSpan || filledLength > 0));
+  // Of inputs read apart (their headers place names apart) that share their separators and
+  // read no enclosing characters (a span not built though the join's separator parts it), such a
+  // span weighed by a table lies in each record as it compares too, its fields found by its own
+  // input's descriptor.
+  const bool sharedSeparators =
+      wideWeighed && weights != nullptr && !enclosing && spanJoiner != nullptr;
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (enclosing || (scan->width > 1 && !wideSpan) ||
-       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0)))
+       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
@@ -1321,6 +1337,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       }
     }
   }
+  locator->pairsPerSource =
+      mostPairsOfASource(locator->sourceCount > 0 ? control : nullptr, scan);
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
   // Each record's span is parted by its own input's separator, as the record holds it, or by
@@ -1361,15 +1379,19 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   locator->dates = date ? dateReader : nullptr;
   locator->collate = collate;
   locator->collateParameter = collateParameter;
+  // (A caller's routine reads the value's characters without their enclosing ones, filled as
+  // the join fills its partner's: the key fill byte in every byte, compareWideCallerValues.)
   if (locator->width > 1 && collate != nullptr && collate != &vh_compare_weight_strings &&
-      !aggregated) {
+      collate != &vh_compare_caller_sequence_padded) {
     // The locale collates the characters, read as its own (through the task's changes to its
     // order, which weigh the characters it writes as one byte); inputs delimited apart in other
     // encodings would read them otherwise.
+    // No other routine collates them: a sequence's table or transform does not apply to such
+    // characters (vh_wide_key_ignores_sequence) but where they are weighed a byte at a time
+    // (weights, no routine), the Unicode forms' routine only to one-byte records, and the
+    // sequences give the locale's routines or the weight strings' alone (collatedToFieldEnd).
     if (collate != &vh_locale_compare_lengths && collate != &vh_locale_compare_weighted)
-      vh_raise_not_built(
-          "not built: delimited keys of two or four bytes a character collated otherwise than "
-          "by the locale");
+      vhinterr("vh_setup_delimited_key_part", 3);
     // No task reads inputs apart in other encodings: the source checks refuse sources of a
     // task in different encodings (CESD, UCES), and UTF-16 or UTF-32 naming no byte order is
     // read in the one order settled for all of them.
@@ -1888,8 +1910,11 @@ struct WideLocaleWork {
 // characters (a doubled closing character once), filled as filledText fills it where the locator
 // compares filled values, as the locale's characters (vh_wide_locale_text), into work. Answers
 // them and their number in *length.
-const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const WideKeyValue& value,
-                                    WideLocaleWork* work, int32_t* length) {
+// The characters of a value of two- or four-byte characters without its enclosing characters (a
+// doubled closing character once: into work's units where it holds one). Answers them and their
+// number of bytes in *length.
+const unsigned char* wideUnits(const DelimitedKeyLocator* locator, const WideKeyValue& value,
+                               WideLocaleWork* work, int32_t* length) {
   const int32_t w = locator->width;
   const unsigned char* bytes = value.data;
   int32_t n = value.length;
@@ -1907,6 +1932,15 @@ const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const Wi
     bytes = work->units.data();
     n = kept;
   }
+  *length = n;
+  return bytes;
+}
+
+const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const WideKeyValue& value,
+                                    WideLocaleWork* work, int32_t* length) {
+  const int32_t w = locator->width;
+  int32_t n = 0;
+  const unsigned char* bytes = wideUnits(locator, value, work, &n);
   if (locator->filledLength > 0) bytes = filledText(locator, bytes, &n, &work->filled);
   const auto room = static_cast<size_t>(vh_wide_locale_room(n, w));
   if (work->text.size() < room) work->text.resize(room);
@@ -1935,6 +1969,27 @@ int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyV
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// Text of two- or four-byte characters compared by a caller's routine: the characters of the two
+// values (wideUnits) handed to it as it is given them (filled to its length).
+int compareWideCallerValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                            const WideKeyValue& y) {
+  if (locator->nullIfBlank) {
+    // A null before every value, two nulls equal.
+    const bool xNull = wideBlank(locator, x);
+    const bool yNull = wideBlank(locator, y);
+    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
+  }
+  thread_local WideLocaleWork first;
+  thread_local WideLocaleWork second;
+  int32_t a = 0;
+  int32_t b = 0;
+  const unsigned char* p = wideUnits(locator, x, &first, &a);
+  const unsigned char* q = wideUnits(locator, y, &second, &b);
+  void* parameter = locator->collateParameter;
+  const int order = locator->collate(p, q, &a, &b, &parameter);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 inline DelimitedKeyValue locatedValue(const unsigned char* value, const int32_t* length) {
   return DelimitedKeyValue{value, *length & kLocatedLengthMask,
                            (*length >> kLocatedLengthBits) - 1};
@@ -1959,15 +2014,15 @@ int vh_compare_delimited_dates(const unsigned char* record1, const unsigned char
 
 namespace {
 
-// A located value of two- or four-byte characters (kWidePairsPerSource above).
+// A located value of two- or four-byte characters (kMostWideMarks above).
 WideKeyValue locatedWideValue(const DelimitedKeyLocator* locator, const unsigned char* value,
                               const int32_t* length) {
   WideKeyValue found{value, *length & kLocatedLengthMask, nullptr};
   const int32_t mark = *length >> kLocatedLengthBits;
   if (mark > 0) {
     const DelimitedScanInfo* info =
-        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / kWidePairsPerSource));
-    const int32_t pair = (mark - 1) % kWidePairsPerSource;
+        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / locator->pairsPerSource));
+    const int32_t pair = (mark - 1) % locator->pairsPerSource;
     found.closing = info->pairs + static_cast<ptrdiff_t>(locator->width * (2 * pair + 1));
   }
   return found;
@@ -2064,6 +2119,10 @@ int compareDelimitedCollatedKeys(const unsigned char* record1, const unsigned ch
     return compareWideCollatedValues(locator, wideKeyValue(locator, record1, *length1),
                                      wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
   }
+  if (locator->width > 1 && locator->collate == &vh_compare_caller_sequence_padded) {
+    return compareWideCallerValues(locator, wideKeyValue(locator, record1, *length1),
+                                   wideKeyValue(locator, record2, *length2, 0, nullptr, 1));
+  }
   return compareCollatedValues(locator, delimitedKeyValue(locator, record1, *length1),
                                delimitedKeyValue(locator, record2, *length2, 0, 1));
 }
@@ -2074,6 +2133,10 @@ int compareLocatedCollatedKeys(const unsigned char* value1, const unsigned char*
   if (locator->wideLocale.width > 1) {
     return compareWideCollatedValues(locator, locatedWideValue(locator, value1, length1),
                                      locatedWideValue(locator, value2, length2));
+  }
+  if (locator->width > 1 && locator->collate == &vh_compare_caller_sequence_padded) {
+    return compareWideCallerValues(locator, locatedWideValue(locator, value1, length1),
+                                   locatedWideValue(locator, value2, length2));
   }
   return compareCollatedValues(locator, locatedValue(value1, length1),
                                locatedValue(value2, length2));
@@ -2265,7 +2328,7 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
     *start = static_cast<int32_t>(value.data - record);
     *valueLength = value.length;
     if (pair >= 0)
-      *valueLength |= (1 + read * kWidePairsPerSource + pair) << kLocatedLengthBits;
+      *valueLength |= (1 + read * locator->pairsPerSource + pair) << kLocatedLengthBits;
     return;
   }
   // A built value lies in no record: the key area keeps it in the variable section.

@@ -1326,6 +1326,15 @@ DelimitedScanInfo* firstDelimitedScan(JoinSide* definition) {
   return nullptr;
 }
 
+// Whether the task defines fields by their position among delimiters (its inputs' records are
+// then read with a delimited-record descriptor each, blank-separated where none is given).
+bool findsFieldsAmongBlanks(const TaskDefinition* task) {
+  for (const FieldDefinition* f = task->layoutFields; f != nullptr; f = f->layout.nextLayoutField) {
+    if (f->layout.positionPart != nullptr && f->layout.positionPart->subKind == 2) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefinition* task,
@@ -1350,8 +1359,14 @@ JoinSideRun* vhcetij_new_side(int32_t sideNumber, int32_t firstInput, TaskDefini
   // Its keys are filled as its sort fills them.
   context->keyFillByte = keyFill(task);
   side->context = context;
-  // Delimited fields are found by the scanner of the side's first delimited input.
-  if (DelimitedScanInfo* scan = firstDelimitedScan(definition)) {
+  // Delimited fields are found by the scanner of the side's first delimited input; in a task
+  // that finds fields by position among blanks, a side none of whose inputs gives delimiters
+  // has its fields parted by runs of blanks, as its sort reads them.
+  DelimitedScanInfo* scan = firstDelimitedScan(definition);
+  if (scan == nullptr && definition->inputs.head != nullptr &&
+      definition->inputs.head->separatorMode == 0 && findsFieldsAmongBlanks(task))
+    scan = vhdlmini_input_descriptor(definition->inputs.head);
+  if (scan != nullptr && scan->scanner != nullptr) {
     side->scanner = scan->scanner;
     side->scanInfo = scan;
     side->enclosedWork = static_cast<unsigned char*>(zeroed(longest + 1));

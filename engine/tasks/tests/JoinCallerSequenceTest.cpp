@@ -792,3 +792,35 @@ TEST_F(JoinCallerSequence, OneByteKeyNamingTheRoutineBesideAWideKey) {
 }
 
 }  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+// Eight bytes from where each value starts, the higher first.
+int eightBytesDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 8);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
+TEST_F(JoinCallerSequence, WideDelimitedKeysPairByTheRoutine) {
+  // A delimited key of UTF-16LE records without a length of its own (bare or within enclosing
+  // characters) beside a key of four characters at a fixed place, the routine reading eight
+  // bytes: each value is handed to it filled to its partner's length, in the pairing and in its
+  // side's sort alike, so that "abcde" pairs as "abcd" and the records leave in the routine's
+  // order (it stopped as not built).
+  writeFile(dir_ + "/left.txt", utf16("abcdxL1\nb   xL2\ndcbaxL3\n"));
+  writeFile(dir_ + "/right.csv", utf16("abcde,R1\nc,R2\nabcd,R3\ndcba,R4\na,R5\n"));
+  writeFile(dir_ + "/enclosed.csv",
+            utf16("\"abcde\",R1\nc,R2\n\"abcd\",R3\n\"dcba\",R4\n\"a\",R5\n"));
+  for (const char* right : {"right.csv STREAM LF FIELDSEPARATOR ','",
+                            "enclosed.csv STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'"}) {
+    const std::string sides = "/INFILE " + dir_ + "/left.txt 16 ENCODING UTF-16LE /JOINKEYS lk "
+                              "/INFILE " + dir_ + "/" + right + " ENCODING UTF-16LE /JOINKEYS rk";
+    // Descending: "dcba", "c", "b", "abcd" (with "abcde"), "a"; a missing payload at a fixed
+    // place blank, a missing delimited one empty.
+    expectEveryMethod("lk 1 CHARACTER 8 K_0000, lp 11 CHARACTER 4, rk 1: K_0000, rp 2:", sides,
+                      &eightBytesDescending,
+                      utf16("L3R4\n  R2\nL2\nL1R1\nL1R3\n  R5\n"));
+  }
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -1247,6 +1247,75 @@ def spans_of_fields_parted_by_runs_of_blanks(work):
                 fail(case, f"differs from python3's order: {got.splitlines()[:8]!r}")
 
 
+def spans_ending_within_their_last_field(work):
+    """A key over two delimited fields ending inside the second ("1:1 - 2:3": the first field,
+    the separator and the second's first three characters) of records over 256 characters,
+    collated by the en_US.utf8 locale as it stands or ignoring '-' (in one-byte, UTF-16LE and
+    UTF-32BE records), or weighed by a folded sequence that ignores '-' (one-byte): each value
+    compared at its own length (some share their first 280 characters and differ past them),
+    in memory and through sortwork, as python3 orders them (locale.strxfrm, the sequence's
+    weights) stably, and under the locale as GNU sort -s -t, -k1,2.3 does (of the records whose
+    second field holds three characters or more). Of one-byte records they stopped as not
+    built (collated into the key area); of wide ones under the locale too, or, ignoring '-',
+    every value was filled to the longest record's length (330 MB for these 3,000 records)."""
+    import locale
+    rng = random.Random(5302)
+    stem = "".join(rng.choice("ab") for _ in range(280))
+
+    def text(letters):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, 5)))
+    lines = []
+    for i in range(3000):
+        first = (stem if rng.random() < 0.3 else "") + text("aAbB -")
+        lines.append(f"{first},{text('aAbB -')},{'x' * rng.randrange(250, 320)}{i:05d}")
+    # GNU sort's key of a field shorter than its end runs on into the next fields: it checks the
+    # order of the lines whose second field holds the end.
+    held = [line for line in lines if len(line.split(",")[1]) >= 3]
+    with open(os.path.join(work, "held.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in held))
+
+    def span(line):
+        fields = line.split(",")
+        return fields[0] + "," + fields[1][:3]
+    wide = (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be"))
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        cases = (
+            # (name, sequence statement, python3's weights of a value, GNU sort's options, the
+            # encodings of two or four bytes a character it applies to)
+            ("the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", locale.strxfrm, ["-k1,2.3"],
+             wide),
+            ("the locale ignoring '-'", "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n",
+             lambda v: locale.strxfrm(v.replace("-", "")), None, wide),
+            ("a folded sequence ignoring '-'",
+             "/COLLATINGSEQUENCE DEFAULT ASCII NULLCHAR '-' FOLDED\n", folded_without_dash, None,
+             ()),
+        )
+        for name, sequence, weights, gnu, encodings in cases:
+            ordered = sorted(lines, key=lambda l: weights(span(l)))
+            if gnu is not None:
+                by_gnu = subprocess.run(["sort", "-s", "-t,"] + gnu + ["held.txt"], cwd=work,
+                                        stdout=subprocess.PIPE, check=True,
+                                        env=dict(os.environ, LC_ALL="en_US.utf8")).stdout
+                if by_gnu != "".join(line + "\n" for line in
+                                     sorted(held, key=lambda l: weights(span(l)))).encode():
+                    fail(f"a span ending within its last field by {name}",
+                         "GNU sort and python3 differ")
+            for encoding, codec in ((None, "latin-1"),) + encodings:
+                form = f" ENCODING {encoding}" if encoding else ""
+                with open(os.path.join(work, "in.txt"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+                task = (f"{sequence}/INFILE in.txt STREAM LF FIELDSEPARATOR ','{form}\n"
+                        "/FIELDS k 1:1 - 2:3 CHARACTER\n/KEYS k\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF{form}\n")
+                check_settings(work, f"a span ending within its last field by {name}"
+                               f" {encoding or 'one byte'}", task,
+                               "".join(line + "\n" for line in ordered).encode(codec),
+                               "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -1934,6 +2003,7 @@ def main():
         wide_locale_keys(work)
         wide_spans_of_enclosed_fields(work)
         spans_of_fields_parted_by_runs_of_blanks(work)
+        spans_ending_within_their_last_field(work)
         wide_derived_copies_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)

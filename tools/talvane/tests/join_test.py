@@ -3135,6 +3135,134 @@ def spans_of_sides_delimited_apart_pair_by_their_texts(work):
                               joined, key_of, "GNU join's")
 
 
+def blank_parted_sides_pair_with_sides_of_their_own_delimiters(work):
+    """A side read without a FIELDSEPARATOR (its fields parted by runs of blanks and tabs, a field
+    after the first holding the run before it, as GNU sort -k reads them) joined to one read with
+    FIELDSEPARATOR ',' ENCLOSEDBY '"' (keys holding commas and doubled quotes, quoted or not at
+    random), either side the blank-parted one, or to another blank-parted side, in one-byte and
+    UTF-16LE records: each side's fields are found by its own delimiters, so that 'ab<blanks>L1'
+    pairs with '"ab",R1' and 'ab,R2'. Every method pairs as python3 splits and reads the lines (re,
+    csv), the merge join in the keys' byte order. They stopped the run as not built."""
+    import csv
+    rng = random.Random(5301)
+
+    def blank_parted(key, payload):
+        return key + "".join(rng.choice(" \t") for _ in range(rng.randrange(1, 4))) + payload
+
+    def enclosed(key, payload):
+        quoted = "," in key or '"' in key or rng.random() < 0.4
+        return ('"' + key.replace('"', '""') + '"' if quoted else key) + "," + payload
+    forms = {
+        "blanks": ("STREAM LF", lambda line: re.findall(r"[ \t]*[^ \t]+", line), "ab"),
+        "enclosed": ("STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'",
+                     lambda line: next(csv.reader([line])), 'ab,"'),
+    }
+    makers = {"blanks": blank_parted, "enclosed": enclosed}
+    for left_form, right_form, encoding, codec in (
+            ("blanks", "enclosed", "", "latin-1"),
+            ("enclosed", "blanks", "", "latin-1"),
+            ("blanks", "blanks", "", "latin-1"),
+            ("blanks", "enclosed", "UTF-16LE", "utf-16-le")):
+        sides, lines = {}, {}
+        for side, form, count, tag in (("left", left_form, 900, "L"),
+                                       ("right", right_form, 600, "R")):
+            letters = forms[form][2]
+            keys = ["".join(rng.choice(letters) for _ in range(rng.randrange(1, 4)))
+                    for _ in range(count)]
+            lines[side] = [makers[form](k, "%s%05d" % (tag, i)) for i, k in enumerate(keys)]
+            with open(os.path.join(work, side + ".txt"), "wb") as f:
+                f.write("".join(line + "\n" for line in lines[side]).encode(codec))
+            # The fields as python3 finds them; the key must be the one each line was made of.
+            fields = [forms[form][1](line) for line in lines[side]]
+            if [f[0] for f in fields] != keys:
+                fail(f"blank-parted sides {left_form}/{right_form}", "python3 reads other keys")
+            sides[side] = [(f[0], f[1]) for f in fields]
+        expected, _ = unpaired_join_as_python(sides, lambda k: (k.encode(), k.encode()))
+        key_of = {re.search(r"[LR]\d{5}", p).group(): k.encode()
+                  for records in sides.values() for k, p in records}
+        code = f" ENCODING {encoding}" if encoding else ""
+        task = (f"/INFILE left.txt {forms[left_form][0]}{code}\n/JOINKEYS lk\n"
+                f"/INFILE right.txt {forms[right_form][0]}{code}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1: - 1: CHARACTER, lp 2: - 2: CHARACTER, "
+                "rk 1: - 1: CHARACTER, rp 2: - 2: CHARACTER\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            named = f"blank-parted sides {left_form}/{right_form} {encoding or 'one byte'} {method}"
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode(codec).splitlines()
+            if sorted(got) != sorted(expected):
+                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif "TLV_SMALL_JOIN_SIDE" not in method:
+                shown = [key_of[re.search(r"[LR]\d{5}", g).group()] for g in got]
+                if shown != sorted(shown):
+                    fail(named, "not in the keys' order")
+
+
+def wide_spans_of_inputs_read_apart_pair_by_the_partners_table(work):
+    """A key over two delimited fields ("1: - 2:") of a side of two UTF-16LE inputs that share
+    their separator but whose headers place their names apart, beside a key of six characters at
+    a fixed place of UTF-16LE records, under ASCII FOLDED: each record's span (its two fields'
+    texts and the separator between them) is weighed by the partner's table a byte at a time, a
+    shorter one filled with blanks, in the pairing and on its side's sort alike, so that "ab,b"
+    pairs with "AB,B  ". Read without enclosing characters, or with seventeen enclosing pairs
+    (some fields within the seventeenth). Every method pairs as python3 reads, folds and fills
+    the keys, the merge join in that order; the headers' names give the payloads. Both stopped
+    as not built."""
+    rng = random.Random(5303)
+    openings = '"!#$%&*+/:;<=>?@['
+
+    def text(longest):
+        return "".join(rng.choice("aAbB") for _ in range(rng.randrange(0, longest)))
+    for name, enclosing in (("bare", ""), ("seventeen enclosing pairs",
+                                           "".join(f" ENCLOSEDBY '{c}'" for c in openings))):
+        def field(value):
+            return "[" + value + "[" if enclosing and rng.random() < 0.3 else value
+        sides = {"left": [], "right": []}
+        lines = {"l1.csv": ["k,v,a"], "l2.csv": ["v,k,a"]}
+        for i in range(500):
+            a, b = text(4), text(3)
+            sides["left"].append((a + "," + b, "L%05d" % i))
+            lines["l1.csv" if i < 300 else "l2.csv"].append(f"{field(a)},{field(b)},L{i:05d}")
+        sides["right"] = [((text(4) + "," + text(3)).ljust(6), "R%05d" % i) for i in range(400)]
+        lines["right.txt"] = [k + p for k, p in sides["right"]]
+        for file, written in lines.items():
+            with open(os.path.join(work, file), "wb") as f:
+                f.write("".join(line + "\n" for line in written).encode("utf-16-le"))
+        expected, key_of = unpaired_join_as_python(
+            sides, lambda k: (k.upper().rstrip(" "), k.upper().ljust(6).encode()))
+        # A missing payload at a fixed place is blank, a missing delimited one empty.
+        expected = [e + " " * 6 if len(e) == 6 and e[0] == "L" else e for e in expected]
+        code = " ENCODING UTF-16LE"
+        task = ("/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+                "/HEADER h1 1 RECORDS NAMESRECORD 1 LAYOUT n1\n"
+                "/HEADER h2 1 RECORDS NAMESRECORD 1 LAYOUT n2\n"
+                f"/INFILE l1.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h1{code} "
+                "LAYOUT n1\n"
+                f"/INFILE l2.csv STREAM LF FIELDSEPARATOR ','{enclosing} HEADER h2{code} "
+                "LAYOUT n2\n"
+                f"/JOINKEYS lk\n/INFILE right.txt STREAM LF{code}\n/JOINKEYS rk\n"
+                "/FIELDS lk 1: - 2: CHARACTER, rk 1 CHARACTER 12, rp 13 CHARACTER 12\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF{code}\n"
+                "/REFORMAT LEFTSIDE:a, RIGHTSIDE:rp\n")
+        for method in methods_for(False):
+            named = f"wide spans of inputs read apart, {name} {method}"
+            status, err = run(work, task, method)
+            if status != 0:
+                fail(named, f"status {status}: {err}")
+                continue
+            got = read(os.path.join(work, "out.txt")).decode("utf-16-le").splitlines()
+            if sorted(got) != sorted(expected):
+                fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+            elif "TLV_SMALL_JOIN_SIDE" not in method:
+                shown = [key_of[g[:6]] for g in got]
+                if shown != sorted(shown):
+                    fail(named, "not in the keys' order")
+
+
 def wide_spans_of_enclosed_fields_pair_by_their_texts(work):
     """Keys over two delimited fields (1: - 2:) of UTF-16LE/BE and UTF-32LE/BE sides read with
     ENCLOSEDBY '"' (values holding the separator and doubled quotes, quoted or not at random),
@@ -7394,6 +7522,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_longer_than_the_key_area_pair_by_their_collation,
              spans_of_sides_delimited_apart_pair_by_their_texts,
              wide_spans_of_enclosed_fields_pair_by_their_texts,
+             blank_parted_sides_pair_with_sides_of_their_own_delimiters,
+             wide_spans_of_inputs_read_apart_pair_by_the_partners_table,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
