@@ -2733,6 +2733,18 @@ bool readsFixedPlace(FieldDefinition* field) {
   return field != nullptr && fixedPlace(unwrapped(field), &position, &length);
 }
 
+// 1 when a key's field is, through the value fields the join check made around it, a field at a
+// fixed place of its records, of a length or running to each record's end.
+bool readsRecordsPlace(FieldDefinition* field) {
+  if (readsFixedPlace(field)) return true;
+  const FieldDefinition* own = field != nullptr ? unwrapped(field) : nullptr;
+  if (own == nullptr || own->kind != 2 || own->layout.positionPart == nullptr) return false;
+  const PositionPart* part = own->layout.positionPart;
+  return part->subKind == 1 && part->positional.length == 0 &&
+         part->positional.occurrenceCount <= 1 && own->layout.nullIndication <= 1 &&
+         !vh_counted_placed(vhtask_current(), own);
+}
+
 // 1 when a key is a text the task holds in its own characters (a derived field over text of two or
 // four bytes a character, or a key the join check reads converted into them beside such a field):
 // its side's sort leaves a sequence's table out as it would for the records' text
@@ -2752,10 +2764,11 @@ bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
 
 // A key held in the task's characters (heldInTaskCharacters) whose sequence's table its side's
 // sort leaves out (JoinKeyItem::wideTable), paired with a key read converted into those
-// characters from a key at a fixed place of records of two or four bytes a character that is
-// weighed by the same table (the join check gave both keys that key's table: vhckj_match_fields),
-// weighed by it too or holding it likewise: each such key is weighed by the table a byte at a time,
-// in the pairing and on its side's sort (kKeyWeighedWide), the rest of the longer value against
+// characters from a key at a fixed place of records of two or four bytes a character (of a
+// length or running to each record's end) that is weighed by the same table (the join check gave
+// both keys that key's table: vhckj_match_fields), weighed by it too or holding it likewise: each
+// such key is weighed by the table a byte at a time, in the pairing and on its side's sort
+// (kKeyWeighedWide), the rest of the longer value against
 // the weights of the key fill byte, so that both sides are in one order and the table the task
 // named holds ("abc" pairs with "ABC" under FOLDED). False, nothing changed, for other keys.
 bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, JoinKeyItem* b) {
@@ -2769,11 +2782,12 @@ bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, Joi
   };
   const uint8_t* at = table(left, *a);
   const uint8_t* bt = table(right, *b);
-  // Only a key read from a field at a fixed place takes this form beside a held one (a pair of
+  // Only a key read from a field at a fixed place (of a length or to each record's end) takes
+  // this form beside a held one (a pair of
   // derived fields keeps the order their sorts give them alone).
   if (at == nullptr || bt == nullptr || (a->weighed != 0 && b->weighed != 0) ||
       std::memcmp(at, bt, 256) != 0 || a->compare != nullptr || b->compare != nullptr ||
-      (!readsFixedPlace(a->field) && !readsFixedPlace(b->field)))
+      (!readsRecordsPlace(a->field) && !readsRecordsPlace(b->field)))
     return false;
   for (auto [side, key] : {std::pair{left, a}, std::pair{right, b}}) {
     if (key->weighed != 0) continue;
@@ -2876,6 +2890,32 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
     }
     key->padWidth = width * weightWidth;
   }
+  return true;
+}
+
+// A delimited key of records of two- or four-byte characters whose sequence's table its side's
+// sort leaves out, whose partner is text running to each record's end of records of that
+// encoding weighed a byte at a time by that table (weighedToRecordEnd): the delimited key is
+// weighed by the table as against a partner at a fixed place (weighByPartnersTable), a shorter
+// value of either against the weights of the blank both sides' sorts fill it with (the
+// encoding's blank, or the key fill byte in each byte of a character), so that "ab" pairs with
+// "AB " folded. False, nothing changed, for other keys.
+bool weighByRecordEndTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                           JoinKeyItem* partner, uint8_t keyFill) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  if (key->kind != kJoinValueDelimited || !weighedToRecordEnd(*partner) || width <= 1 ||
+      !holdsRecordsText(partnerSide, *partner) || partner->padWidth != 0)
+    return false;
+  // Weighed as a partner at a fixed place of the records' blank is: only its pad weights
+  // change.
+  JoinKeyItem asFixed = *partner;
+  asFixed.kind = kJoinValueFixed;
+  asFixed.fillWidth = width;
+  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
+  if (!weighByPartnersTable(side, key, partnerSide, &asFixed, keyFill)) return false;
+  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
+  partner->padWidth = asFixed.padWidth;
   return true;
 }
 
@@ -3082,6 +3122,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
                            &control->left->keys[i], control->keyFillByte);
+    // So is one against text running to each record's end weighed by that table.
+    if (!weighByRecordEndTable(control->left, &control->left->keys[i], control->right,
+                               &control->right->keys[i], control->keyFillByte))
+      weighByRecordEndTable(control->right, &control->right->keys[i], control->left,
+                            &control->left->keys[i], control->keyFillByte);
     weighHeldByTable(control->left, &control->left->keys[i], control->right,
                      &control->right->keys[i]);
     uint8_t wideBlank[4] = {};
@@ -3115,12 +3160,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // side whose inputs are not all so is still weighed here and stops. (A table weighs each
       // byte of a key at a fixed place where it lies, as its sort does; so it does a value the
       // task names over such a field, as it stands, against a partner of its length weighed
-      // alike: foundWeighedAtFixedPlace. A text read in another encoding, the task's characters
-      // beside a derived field held in them, is not in theirs: weighed as any one-byte text.)
+      // alike: foundWeighedAtFixedPlace; and text at a fixed place running to each record's end
+      // of a side read as delimited records, against any partner: weighedToRecordEnd. A text
+      // read in another encoding, the task's characters beside a derived field held in them, is
+      // not in theirs: weighed as any one-byte text.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1 && holdsRecordsText(side, *key) &&
-                         !foundWeighedAtFixedPlace(side, *key, partner));
+                         !foundWeighedAtFixedPlace(side, *key, partner) &&
+                         !weighedToRecordEnd(*key));
       const bool bySequence =
           key->transform != nullptr ||
           (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);

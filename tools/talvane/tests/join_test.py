@@ -1559,6 +1559,91 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                 declined)
 
 
+def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
+    """Keys over text running to the record's end (after a 6-character payload) of UTF-16 and
+    UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
+    other side taking the sequence: a delimited field (to its end, of its first 3 characters,
+    null when blank, read with ENCLOSEDBY), a derived field of 8 characters over a delimited
+    field or over text to its record's end, or text to the record's end of records read as
+    delimited ones. Both keys are weighed by the table a byte at a time, a shorter value against
+    the weights of the encoding's blank ("ab" pairs with "AB " folded; under /PADKEY 'x' with the
+    character each of whose bytes is an x): the pairs are python3's, in the keys' order, by every
+    method (they stopped before the run as not built, or with an internal error)."""
+    rng = random.Random(5383)
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", "", "  ", "abcd", "ABC"]
+    sides = keyed_sides(rng, table, "aAbB9- ", 6, (("left", 400), ("right", 300)))
+    longest = max(len(k) for records in sides.values() for k, _ in records)
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    # (case, the right key's /FIELDS items (None: a layout's), its /INFILE options, statements
+    # after it, its record of a key and a payload, its value as compared (None: null), the key
+    # fill, the warning with which the hash join leaves keys found in different ways to the merge
+    # join)
+    delimited = "FIELDSEPARATOR ','"
+    derived = "/DERIVEDFIELD rk rf 8 CHARACTER\n"
+    cases = [
+        ("a delimited key", "rk 1:, rp 2:", delimited, "", lambda k, p: f"{k},{p}",
+         lambda k: k, " ", "HSJKTM"),
+        ("a delimited key under /PADKEY 'x'", "rk 1:, rp 2:", delimited, "",
+         lambda k, p: f"{k},{p}", lambda k: k, "x", "HSJKTM"),
+        ("a delimited key of 3 characters", "rk 1:1 - 1:3, rp 2:", delimited, "",
+         lambda k, p: f"{k},{p}", lambda k: k[:3], " ", "HSJKTM"),
+        ("a delimited key null when blank", None, delimited,
+         "/DELIMITEDRECORDLAYOUT rr { rk CHARACTER NULLIFEMPTY, rp }\n",
+         lambda k, p: f"{k},{p}", lambda k: None if k.strip() == "" else k, " ", "HSJKTM"),
+        ("an enclosed delimited key", "rk 1:, rp 2:", delimited + " ENCLOSEDBY '\"'", "",
+         lambda k, p: f'"{k}",{p}', lambda k: k, " ", "HSJKTM"),
+        ("a derived field over a delimited one", "rf 1:, rp 2:", delimited, derived,
+         lambda k, p: f"{k},{p}", lambda k: k, " ", None),
+        ("a derived field over text to the record's end", "rp 1 CHARACTER {p}, rf {k} CHARACTER",
+         "", derived, lambda k, p: p + k, lambda k: k, " ", None),
+        ("text to the record's end of records read as delimited",
+         "rp 1 CHARACTER {p}, rk {k} CHARACTER", delimited, "", lambda k, p: p + k,
+         lambda k: k, " ", None),
+    ]
+    for encoding, codec in WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        with open(os.path.join(work, "left.dat"), "wb") as f:
+            f.write("".join(p + k + "\n" for k, p in sides["left"]).encode(codec))
+        for name, fields, options, after, record, compared, fill, declined in cases:
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(record(k, p) + "\n" for k, p in sides["right"]).encode(codec))
+            right_fields = ", " + fields.format(p=6 * width, k=6 * width + 1) if fields else ""
+            for sequence, weights in (("ASCII FOLDED", bytes.upper),
+                                      ("EBCDIC", lambda b: b.decode(codec).encode("cp037"))):
+                if fill != " " and sequence != "ASCII FOLDED":
+                    continue
+
+                def value_of(k, right, compared=compared, weights=weights, fill=fill):
+                    if right:
+                        k = compared(k)
+                        if k is None:
+                            return None
+                    if fill == " ":
+                        return weights(k.ljust(longest).encode(codec))
+                    return weights(k.encode(codec).ljust(longest * width, fill.encode()))
+                values = {(side, p): value_of(k, side == "right")
+                          for side, records in sides.items() for k, p in records}
+                groups = {}
+                for (side, p), v in values.items():
+                    if v is not None:
+                        groups.setdefault(v, ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+                task = (f"/COLLATINGSEQUENCE sa {sequence}\n{padkey}"
+                        f"/INFILE left.dat STREAM LF ENCODING {encoding}\n/JOINKEYS lk\n"
+                        f"/INFILE right.dat STREAM LF {options} ENCODING {encoding}\n{after}"
+                        "/JOINKEYS rk\n"
+                        f"/FIELDS lp 1 CHARACTER {6 * width}, lk {6 * width + 1} CHARACTER sa"
+                        f"{right_fields}\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"wide keys to the record's end against {name}, {sequence}, "
+                                f"{encoding}", work, task, {}, methods, expected,
+                                lambda g: values[("left", g[:6])], codec, declined)
+
+
 def two_converted_keys_pair_by_both(work):
     """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
     read in the partner's encoding for the side's sort, each by its own key (they take no room
@@ -7322,6 +7407,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_weighed_by_their_partners_table,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
+             wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
