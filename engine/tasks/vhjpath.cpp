@@ -2893,6 +2893,38 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
   return true;
 }
 
+// Text at a fixed place running to each record's end (a field without a length of its own)
+// collated by the locale as it stands: its side's sort collates its values at their own lengths,
+// as the characters they hold (two or four bytes a character, or the records' EBCDIC code page's).
+// Against a delimited partner compared so (a field to its end, or of a given length within one
+// field: collateAsPartner) it is compared so too ("ab" pairs with "ab", not with "ab "). False,
+// nothing changed, for other keys.
+bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
+                                 const JoinKeyItem& partner) {
+  const bool partnerAtOwnLength =
+      partner.valueRoutine == &vh_locale_compare_lengths ||
+      (partner.byLocale != 0 && partner.localeChanges == nullptr && partner.transform == nullptr &&
+       partner.weighLength > 0 && partner.filledToPartner == 0);
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
+      key->byLocale == 0 || key->localeChanges != nullptr || key->transform != nullptr ||
+      key->dataType != kTypeCharacter || key->valueRoutine != nullptr ||
+      side->keysBySource != nullptr || !holdsRecordsText(side, *key) ||
+      partner.kind != kJoinValueDelimited || partner.dataType != kTypeCharacter ||
+      !partnerAtOwnLength)
+    return false;
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  if (!collateAtOwnLength(key)) return false;
+  if (width > 1) {
+    key->wideLocale = vh_wide_locale_form(width, blank);
+  } else if (isEbcdicCodePage(page)) {
+    key->wideLocale = vh_code_page_locale_form(page);
+  }
+  return true;
+}
+
 // A delimited key of records of two- or four-byte characters whose sequence's table its side's
 // sort leaves out, whose partner is text running to each record's end of records of that
 // encoding weighed a byte at a time by that table (weighedToRecordEnd): the delimited key is
@@ -3083,6 +3115,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     collateFixedUnicode(control->left, &control->left->keys[i], control->right,
                         &control->right->keys[i]);
+    // Text to each record's end collated by the locale against a delimited key compared at its
+    // own length is compared so too.
+    if (!collateRecordEndAtOwnLength(control->left, &control->left->keys[i], b))
+      collateRecordEndAtOwnLength(control->right, &control->right->keys[i], a);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {

@@ -1644,6 +1644,62 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
                                 lambda g: values[("left", g[:6])], codec, declined)
 
 
+def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
+    """Keys over text running to the record's end (after a 4-character payload) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8), of one-byte, CP37USA, UTF-16 and UTF-32
+    records, against a delimited key of the other side: to its field's end, of its first 3
+    characters, or null when blank. Both compare at their values' own lengths as the locale's
+    characters, as both sides' sorts collate them ("ab" pairs with "ab", not with "ab " nor "AB"):
+    the pairs are python3's, in the locale's order, by the merge join, which the hash join leaves
+    such keys to (they stopped before the run as not built)."""
+    rng = random.Random(5387)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "ab ", "AB", "a b", "a", "A", "b", "", " ", "  ", "[a", "]a", "|a", "a-b", "abc"]
+    sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB -[") for _ in range(rng.randrange(0, 5)))
+                 for _ in range(count)])]
+        for side, count in (("left", 300), ("right", 200))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+               {"TLV_SMALL_JOIN_SIDE": "2"})
+    # (case, the left key's /FIELDS items (None: a layout's), statements after its /INFILE, its
+    # value as compared (None: null))
+    cases = [("to its field's end", "lk 1:, lp 2:", "", lambda k: k),
+             ("of 3 characters", "lk 1:1 - 1:3, lp 2:", "", lambda k: k[:3]),
+             ("null when blank", None,
+              "/DELIMITEDRECORDLAYOUT ll { lk CHARACTER NULLIFEMPTY, lp }\n",
+              lambda k: None if k.strip() == "" else k)]
+    for encoding, codec in (("", "latin-1"), ("CP37USA", "cp037")) + WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        coded = f" ENCODING {encoding}" if encoding else ""
+        with open(os.path.join(work, "left.dat"), "wb") as f:
+            f.write("".join(f"{k},{p}\n" for k, p in sides["left"]).encode(codec))
+        with open(os.path.join(work, "right.dat"), "wb") as f:
+            f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
+        for name, fields, after, compared in cases:
+            values = {("left", p): compared(k) for k, p in sides["left"]}
+            values.update({("right", p): k for k, p in sides["right"]})
+            groups = {}
+            for (side, p), v in values.items():
+                if v is not None:
+                    groups.setdefault(v, ([], []))[side == "right"].append(p)
+            expected = [lp + rp for lefts, rights in groups.values()
+                        for lp in lefts for rp in rights]
+            left_fields = fields + ", " if fields else ""
+            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                    f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{coded}\n{after}"
+                    f"/JOINKEYS lk\n/INFILE right.dat STREAM LF{coded}\n/JOINKEYS rk\n"
+                    f"/FIELDS {left_fields}rp 1 CHARACTER {4 * width}, "
+                    f"rk {4 * width + 1} CHARACTER\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF{coded}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            pairs_as_python(f"keys to the record's end by the locale against a delimited key "
+                            f"{name}, {encoding or 'one-byte'}", work, task, in_locale, methods,
+                            expected, lambda g: locale.strxfrm(values[("left", g[:4])]), codec,
+                            "HSJNSK")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def two_converted_keys_pair_by_both(work):
     """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
     read in the partner's encoding for the side's sort, each by its own key (they take no room
@@ -7408,6 +7464,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
+             keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
