@@ -2894,30 +2894,33 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
 }
 
 // Text at a fixed place running to each record's end (a field without a length of its own)
-// collated by the locale as it stands: its side's sort collates its values at their own lengths,
-// as the characters they hold (two or four bytes a character, or the records' EBCDIC code page's).
+// weighed as a whole (by the locale, as it stands or through the task's changes to its order, or
+// through a sequence's transform): its side's sort collates its values at their own lengths, as
+// the characters they hold (two or four bytes a character, or the records' EBCDIC code page's).
 // Against a delimited partner compared so (a field to its end, or of a given length within one
 // field: collateAsPartner) it is compared so too ("ab" pairs with "ab", not with "ab "). False,
 // nothing changed, for other keys.
 bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
                                  const JoinKeyItem& partner) {
   const bool partnerAtOwnLength =
-      partner.valueRoutine == &vh_locale_compare_lengths ||
-      (partner.byLocale != 0 && partner.localeChanges == nullptr && partner.transform == nullptr &&
-       partner.weighLength > 0 && partner.filledToPartner == 0);
+      collatedValues(partner) ||
+      ((partner.byLocale != 0 || partner.transform != nullptr) && partner.weighLength > 0 &&
+       partner.filledToPartner == 0);
   if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
       key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
-      key->byLocale == 0 || key->localeChanges != nullptr || key->transform != nullptr ||
-      key->dataType != kTypeCharacter || key->valueRoutine != nullptr ||
-      side->keysBySource != nullptr || !holdsRecordsText(side, *key) ||
-      partner.kind != kJoinValueDelimited || partner.dataType != kTypeCharacter ||
-      !partnerAtOwnLength)
+      (key->byLocale == 0 && key->transform == nullptr) || key->dataType != kTypeCharacter ||
+      key->valueRoutine != nullptr || side->keysBySource != nullptr ||
+      !holdsRecordsText(side, *key) || partner.kind != kJoinValueDelimited ||
+      partner.dataType != kTypeCharacter || !partnerAtOwnLength)
     return false;
   uint8_t blank[4] = {};
   const int32_t width = sideBlank(side, blank);
   const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  // (The records' code page's characters are changed as the locale's: not so here.)
+  if (key->localeChanges != nullptr && width <= 1 && isEbcdicCodePage(page)) return false;
   if (!collateAtOwnLength(key)) return false;
   if (width > 1) {
+    // (Through the changes its characters read as the locale's take them: vhcetij_setup.)
     key->wideLocale = vh_wide_locale_form(width, blank);
   } else if (isEbcdicCodePage(page)) {
     key->wideLocale = vh_code_page_locale_form(page);
@@ -3413,6 +3416,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         // Collated at its own length through the changes, which its characters read as the
         // locale's take: collated then as the text they are.
         key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
+      } else if (key.kind == kJoinValueEvaluated && key.wideLocale.width > 1 &&
+                 key.valueRoutine == &vh_locale_compare_weighted) {
+        // So is text to each record's end of such records (collateRecordEndAtOwnLength).
         key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
         key.valueRoutine = &vh_locale_compare_lengths;
         key.valueParameter = nullptr;

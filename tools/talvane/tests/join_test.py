@@ -1645,17 +1645,20 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
 
 
 def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
-    """Keys over text running to the record's end (after a 4-character payload) under
-    /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8), of one-byte, CP37USA, UTF-16 and UTF-32
-    records, against a delimited key of the other side: to its field's end, of its first 3
-    characters, or null when blank. Both compare at their values' own lengths as the locale's
-    characters, as both sides' sorts collate them ("ab" pairs with "ab", not with "ab " nor "AB"):
-    the pairs are python3's, in the locale's order, by the merge join, which the hash join leaves
-    such keys to (they stopped before the run as not built)."""
+    """Keys over text running to the record's end (after a 4-character payload) weighed as a
+    whole, against a delimited key of the other side (to its field's end, of its first 3
+    characters, or null when blank): under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) of
+    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of UTF-16 and UTF-32
+    ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
+    their values' own lengths, as both sides' sorts collate them ("ab" pairs with "ab", not with
+    "ab " nor by the locale "AB"; "a-b" with "ab" where '-' is ignored): the pairs are python3's,
+    in the sequence's order, by the merge join, which the hash join leaves such keys to (they
+    stopped before the run as not built)."""
     rng = random.Random(5387)
     in_locale = {"LC_ALL": "en_US.utf8"}
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-    table = ["ab", "ab ", "AB", "a b", "a", "A", "b", "", " ", "  ", "[a", "]a", "|a", "a-b", "abc"]
+    table = ["ab", "ab ", "AB", "a b", "a", "A", "b", "", " ", "  ", "[a", "]a", "|a", "a-b", "abc",
+             "ab-", "-"]
     sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
         table + ["".join(rng.choice("aAbB -[") for _ in range(rng.randrange(0, 5)))
                  for _ in range(count)])]
@@ -1669,34 +1672,41 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
              ("null when blank", None,
               "/DELIMITEDRECORDLAYOUT ll { lk CHARACTER NULLIFEMPTY, lp }\n",
               lambda k: None if k.strip() == "" else k)]
-    for encoding, codec in (("", "latin-1"), ("CP37USA", "cp037")) + WIDE_ENCODINGS:
-        width = len(" ".encode(codec))
-        coded = f" ENCODING {encoding}" if encoding else ""
-        with open(os.path.join(work, "left.dat"), "wb") as f:
-            f.write("".join(f"{k},{p}\n" for k, p in sides["left"]).encode(codec))
-        with open(os.path.join(work, "right.dat"), "wb") as f:
-            f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
-        for name, fields, after, compared in cases:
-            values = {("left", p): compared(k) for k, p in sides["left"]}
-            values.update({("right", p): k for k, p in sides["right"]})
-            groups = {}
-            for (side, p), v in values.items():
-                if v is not None:
-                    groups.setdefault(v, ([], []))[side == "right"].append(p)
-            expected = [lp + rp for lefts, rights in groups.values()
-                        for lp in lefts for rp in rights]
-            left_fields = fields + ", " if fields else ""
-            task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
-                    f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{coded}\n{after}"
-                    f"/JOINKEYS lk\n/INFILE right.dat STREAM LF{coded}\n/JOINKEYS rk\n"
-                    f"/FIELDS {left_fields}rp 1 CHARACTER {4 * width}, "
-                    f"rk {4 * width + 1} CHARACTER\n"
-                    f"/OUTFILE out.txt OVERWRITE STREAM LF{coded}\n"
-                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-            pairs_as_python(f"keys to the record's end by the locale against a delimited key "
-                            f"{name}, {encoding or 'one-byte'}", work, task, in_locale, methods,
-                            expected, lambda g: locale.strxfrm(values[("left", g[:4])]), codec,
-                            "HSJNSK")
+    one_byte, wide = (("", "latin-1"),), WIDE_ENCODINGS
+    # (sequence, the encodings, python3's weights of a text)
+    sequences = [("LOCALE", one_byte + (("CP37USA", "cp037"),) + wide, locale.strxfrm),
+                 ("LOCALE NULLCHAR '-'", wide, lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("ASCII NULLCHAR '-' FOLDED", one_byte, lambda k: k.upper().replace("-", "")),
+                 ("MULTINATIONAL", one_byte, multinational_weights)]
+    for sequence, encodings, weights in sequences:
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
+            coded = f" ENCODING {encoding}" if encoding else ""
+            with open(os.path.join(work, "left.dat"), "wb") as f:
+                f.write("".join(f"{k},{p}\n" for k, p in sides["left"]).encode(codec))
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
+            for name, fields, after, compared in cases:
+                values = {("left", p): compared(k) for k, p in sides["left"]}
+                values.update({("right", p): k for k, p in sides["right"]})
+                groups = {}
+                for (side, p), v in values.items():
+                    if v is not None:
+                        groups.setdefault(weights(v), ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                left_fields = fields + ", " if fields else ""
+                task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                        f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{coded}\n{after}"
+                        f"/JOINKEYS lk\n/INFILE right.dat STREAM LF{coded}\n/JOINKEYS rk\n"
+                        f"/FIELDS {left_fields}rp 1 CHARACTER {4 * width}, "
+                        f"rk {4 * width + 1} CHARACTER\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF{coded}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"keys to the record's end by {sequence} against a delimited key "
+                                f"{name}, {encoding or 'one-byte'}", work, task, in_locale,
+                                methods, expected,
+                                lambda g: weights(values[("left", g[:4])]), codec, "HSJNSK")
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
