@@ -2846,30 +2846,42 @@ bool foundWeighedAtFixedPlace(const JoinSideRun* side, const JoinKeyItem& key,
          0;
 }
 
+// 1 when a key is a value the task names over text at a fixed place (a field of a length, or
+// one running to each record's end) weighed by a sequence's table where it lies, as its side's
+// sort weighs it.
+bool weighedWhereItLies(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.weighed != 0 && key.weights != nullptr &&
+         key.transform == nullptr && key.byLocale == 0 && key.wideWeighed == 0 &&
+         key.dataType == kTypeCharacter;
+}
+
 // 1 when a key is text at a fixed place running to each record's end (a field without a length
 // of its own in records of varying length) weighed by a sequence's table where it lies.
 bool weighedToRecordEnd(const JoinKeyItem& key) {
-  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
-         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
-         key.weighed != 0 && key.weights != nullptr && key.transform == nullptr &&
-         key.byLocale == 0 && key.wideWeighed == 0 && key.dataType == kTypeCharacter;
+  return weighedWhereItLies(key) && key.value->slot[kFieldSlotFixed].word == 0;
 }
 
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
 // character), each of its bytes weighed by the table, so the rest of the longer compares against
-// those weights (padWeights, padWidth) in the pairing too ("ab" pairs with "AB  " folded). False,
-// nothing changed, for other keys; a key that is so against a partner weighed otherwise or of
-// records of another blank stops the run.
+// those weights (padWeights, padWidth) in the pairing too ("ab" pairs with "AB  " folded). So is
+// such a key against a value the task names over a field of a length weighed so where it lies.
+// False, nothing changed, for other keys; a key that is so against a partner weighed otherwise or
+// of records of another blank stops the run.
 bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
                           JoinKeyItem* b, uint8_t keyFill) {
   uint8_t blank[4] = {};
   uint8_t other[4] = {};
   const int32_t width = sideBlank(left, blank);
   const int32_t otherWidth = sideBlank(right, other);
-  const bool aWide = weighedToRecordEnd(*a) && width > 1 && holdsRecordsText(left, *a);
-  const bool bWide = weighedToRecordEnd(*b) && otherWidth > 1 && holdsRecordsText(right, *b);
+  const bool aEnd = weighedToRecordEnd(*a);
+  const bool bEnd = weighedToRecordEnd(*b);
+  const bool aWide = (aEnd || (bEnd && weighedWhereItLies(*a))) && width > 1 &&
+                     holdsRecordsText(left, *a);
+  const bool bWide = (bEnd || (aEnd && weighedWhereItLies(*b))) && otherWidth > 1 &&
+                     holdsRecordsText(right, *b);
   if (!aWide && !bWide) return false;
   if (!aWide || !bWide || width != otherWidth ||
       std::memcmp(blank, other, static_cast<size_t>(width)) != 0 ||
@@ -2929,17 +2941,19 @@ bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
 }
 
 // A delimited key of records of two- or four-byte characters whose sequence's table its side's
-// sort leaves out, whose partner is text running to each record's end of records of that
-// encoding weighed a byte at a time by that table (weighedToRecordEnd): the delimited key is
-// weighed by the table as against a partner at a fixed place (weighByPartnersTable), a shorter
-// value of either against the weights of the blank both sides' sorts fill it with (the
-// encoding's blank, or the key fill byte in each byte of a character), so that "ab" pairs with
-// "AB " folded. False, nothing changed, for other keys.
-bool weighByRecordEndTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
-                           JoinKeyItem* partner, uint8_t keyFill) {
+// sort leaves out, whose partner is a value the task names over text at a fixed place of records
+// of that encoding (running to each record's end, or of a length) weighed a byte at a time by
+// that table (weighedWhereItLies): the delimited key is weighed by the table as against a
+// partner at a fixed place (weighByPartnersTable), a shorter value of either against the weights
+// of the blank both sides' sorts fill it with (the encoding's blank, or the key fill byte in each
+// byte of a character), so that "ab" pairs with "AB " folded. False, nothing changed, for other
+// keys.
+bool weighByPlacedPartnersTable(JoinSideRun* side, JoinKeyItem* key,
+                                const JoinSideRun* partnerSide, JoinKeyItem* partner,
+                                uint8_t keyFill) {
   uint8_t blank[4] = {};
   const int32_t width = sideBlank(partnerSide, blank);
-  if (key->kind != kJoinValueDelimited || !weighedToRecordEnd(*partner) || width <= 1 ||
+  if (key->kind != kJoinValueDelimited || !weighedWhereItLies(*partner) || width <= 1 ||
       !holdsRecordsText(partnerSide, *partner) || partner->padWidth != 0)
     return false;
   // Weighed as a partner at a fixed place of the records' blank is: only its pad weights
@@ -3161,11 +3175,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
                            &control->left->keys[i], control->keyFillByte);
-    // So is one against text running to each record's end weighed by that table.
-    if (!weighByRecordEndTable(control->left, &control->left->keys[i], control->right,
-                               &control->right->keys[i], control->keyFillByte))
-      weighByRecordEndTable(control->right, &control->right->keys[i], control->left,
-                            &control->left->keys[i], control->keyFillByte);
+    // So is one against a value the task names over text at a fixed place weighed by that table.
+    if (!weighByPlacedPartnersTable(control->left, &control->left->keys[i], control->right,
+                                    &control->right->keys[i], control->keyFillByte))
+      weighByPlacedPartnersTable(control->right, &control->right->keys[i], control->left,
+                                 &control->left->keys[i], control->keyFillByte);
     weighHeldByTable(control->left, &control->left->keys[i], control->right,
                      &control->right->keys[i]);
     uint8_t wideBlank[4] = {};
@@ -3199,15 +3213,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // side whose inputs are not all so is still weighed here and stops. (A table weighs each
       // byte of a key at a fixed place where it lies, as its sort does; so it does a value the
       // task names over such a field, as it stands, against a partner of its length weighed
-      // alike: foundWeighedAtFixedPlace; and text at a fixed place running to each record's end
-      // of a side read as delimited records, against any partner: weighedToRecordEnd. A text
+      // alike: foundWeighedAtFixedPlace; and a value the task names over text at a fixed place
+      // of a side read as delimited records, against any partner: weighedWhereItLies. A text
       // read in another encoding, the task's characters beside a derived field held in them, is
       // not in theirs: weighed as any one-byte text.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1 && holdsRecordsText(side, *key) &&
                          !foundWeighedAtFixedPlace(side, *key, partner) &&
-                         !weighedToRecordEnd(*key));
+                         !weighedWhereItLies(*key));
       const bool bySequence =
           key->transform != nullptr ||
           (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);

@@ -1564,8 +1564,9 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
     UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
     other side taking the sequence: a delimited field (to its end, of its first 3 characters,
     null when blank, read with ENCLOSEDBY), a derived field of 8 characters over a delimited
-    field or over text to its record's end, or text to the record's end of records read as
-    delimited ones. Both keys are weighed by the table a byte at a time, a shorter value against
+    field or over text to its record's end, text to the record's end of records read as delimited
+    ones, or a derived field naming a field of 8 characters (of records read as delimited too); and
+    such a derived field taking the sequence of a delimited key that names it. Both keys are weighed by the table a byte at a time, a shorter value against
     the weights of the encoding's blank ("ab" pairs with "AB " folded; under /PADKEY 'x' with the
     character each of whose bytes is an x): the pairs are python3's, in the keys' order, by every
     method (they stopped before the run as not built, or with an internal error)."""
@@ -1600,15 +1601,26 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
         ("text to the record's end of records read as delimited",
          "rp 1 CHARACTER {p}, rk {k} CHARACTER", delimited, "", lambda k, p: p + k,
          lambda k: k, " ", None),
+        ("a derived field naming a field of 8 characters",
+         "rp 1 CHARACTER {p}, rf {k} CHARACTER {e}", "", "/DERIVEDFIELD rk rf\n",
+         lambda k, p: p + k, lambda k: k, " ", None),
+        ("a derived field naming a field of 8 characters of records read as delimited",
+         "rp 1 CHARACTER {p}, rf {k} CHARACTER {e}", delimited, "/DERIVEDFIELD rk rf\n",
+         lambda k, p: p + k, lambda k: k, " ", None),
+        ("a delimited key naming the sequence, the left a derived field naming a field of 8 "
+         "characters", "rk 1: sa, rp 2:", delimited, "", lambda k, p: f"{k},{p}", lambda k: k,
+         " ", "HSJKTM", "/DERIVEDFIELD lk lf\n", "lf {k} CHARACTER {e}"),
     ]
     for encoding, codec in WIDE_ENCODINGS:
         width = len(" ".encode(codec))
         with open(os.path.join(work, "left.dat"), "wb") as f:
             f.write("".join(p + k + "\n" for k, p in sides["left"]).encode(codec))
-        for name, fields, options, after, record, compared, fill, declined in cases:
+        for name, fields, options, after, record, compared, fill, declined, *left in cases:
+            left_after, left_key = left or ("", "lk {k} CHARACTER sa")
             with open(os.path.join(work, "right.dat"), "wb") as f:
                 f.write("".join(record(k, p) + "\n" for k, p in sides["right"]).encode(codec))
-            right_fields = ", " + fields.format(p=6 * width, k=6 * width + 1) if fields else ""
+            at = {"p": 6 * width, "k": 6 * width + 1, "e": 8 * width}
+            right_fields = ", " + fields.format(**at) if fields else ""
             for sequence, weights in (("ASCII FOLDED", bytes.upper),
                                       ("EBCDIC", lambda b: b.decode(codec).encode("cp037"))):
                 if fill != " " and sequence != "ASCII FOLDED":
@@ -1632,10 +1644,11 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
                             for lp in lefts for rp in rights]
                 padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
                 task = (f"/COLLATINGSEQUENCE sa {sequence}\n{padkey}"
-                        f"/INFILE left.dat STREAM LF ENCODING {encoding}\n/JOINKEYS lk\n"
+                        f"/INFILE left.dat STREAM LF ENCODING {encoding}\n{left_after}"
+                        "/JOINKEYS lk\n"
                         f"/INFILE right.dat STREAM LF {options} ENCODING {encoding}\n{after}"
                         "/JOINKEYS rk\n"
-                        f"/FIELDS lp 1 CHARACTER {6 * width}, lk {6 * width + 1} CHARACTER sa"
+                        f"/FIELDS lp 1 CHARACTER {6 * width}, {left_key.format(**at)}"
                         f"{right_fields}\n"
                         f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
                         "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
