@@ -1253,6 +1253,13 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   }
 }
 
+// 1 when a key is a value the task names over a field of a length at a fixed place (a derived
+// field naming it): its side's sort reads it where it lies, as it reads the field.
+bool namedAtFixedPlace(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word != 0;
+}
+
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
 // value is filled with that encoding's blank, as the side's records are (under a key fill other
 // than a blank, with that byte in each of a character's bytes, as its side's sort fills it).
@@ -1264,8 +1271,11 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   // A field at a fixed place of its records' own text (vh_holds_records_text) in records of two-
   // or four-byte characters: the blank of their encoding.
   uint8_t recordBlank[4] = {};
+  // (So does a value the task names over such a field weighed by the locale.)
+  const bool fixed =
+      key->kind == kJoinValueFixed || (namedAtFixedPlace(*key) && key->byLocale != 0);
   const int32_t recordWidth =
-      key->kind == kJoinValueFixed && vh_holds_records_text(vhtask_current(), info->encoding)
+      fixed && vh_holds_records_text(vhtask_current(), info->encoding)
           ? sideBlank(side, recordBlank)
           : 0;
   if (key->weighed != 0) {
@@ -1828,7 +1838,7 @@ void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
   // The changes to the locale's order fold and leave characters out, one weight a byte: a
   // collation of the locale is made of no other table.
   if (key->localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
-  const bool fixed = key->kind == kJoinValueFixed;
+  const bool fixed = key->kind == kJoinValueFixed || namedAtFixedPlace(*key);
   key->wideLocale = fixed ? vh_wide_locale_form(key->fillWidth, key->fillCharacter)
                           : vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
   key->wideLocale.changes = key->localeChanges;
@@ -1989,7 +1999,8 @@ bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& par
   if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
       partner.byLocale == 0 ||
       (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
-      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       !namedAtFixedPlace(partner))) {
     return false;
   }
   // (The field's length counts its characters.)
@@ -3408,7 +3419,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       if (key.dataType != kTypeCharacter) continue;
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
-                        (key.kind == kJoinValueFixed && key.fillWidth > 1);
+                        ((key.kind == kJoinValueFixed || namedAtFixedPlace(key)) &&
+                         key.fillWidth > 1);
       // The sides' sorts change such text as the locale's characters, not the bytes that encode
       // them.
       if (key.localeChanges != nullptr && wide) {
@@ -3443,8 +3455,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
           side->scanInfo->width > 1 &&
           (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
         key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
-      } else if (key.kind == kJoinValueFixed && key.byLocale != 0 && key.fillWidth > 1) {
-        // A field without an encoding of its own in such records (encodedBlank).
+      } else if ((key.kind == kJoinValueFixed || namedAtFixedPlace(key)) && key.byLocale != 0 &&
+                 key.fillWidth > 1) {
+        // A field without an encoding of its own in such records (encodedBlank), or a value the
+        // task names over one.
         key.wideLocale = vh_wide_locale_form(key.fillWidth, key.fillCharacter);
       } else if (const int32_t page = recordsCodePage(side, key);
                  page != 0 && (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {

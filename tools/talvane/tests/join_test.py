@@ -1723,6 +1723,68 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def derived_fields_naming_wide_fixed_fields_pair_by_the_locale(work):
+    """A derived field naming a field of 5 characters at a fixed place of UTF-16 and UTF-32
+    records (after a 4-character payload; a shorter record holds the rest as blanks) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8), as it stands or through LOCALE NULLCHAR '-',
+    joined to a delimited key to its field's end, of its first 3 characters, or of 3 characters
+    of a side read with ENCLOSEDBY: it is weighed by the locale as the characters it holds, as the
+    field itself is, the delimited value filled with blanks to its length (blanks beyond it left
+    out): "ab" pairs with "ab   ", "a-b" with "ab" where '-' is ignored. The pairs are python3's,
+    in the locale's order, by every method (by the locale as it stands it paired nothing, its bytes
+    weighed as one-byte text; of an enclosed side or through the changes it stopped as not
+    built)."""
+    rng = random.Random(5393)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "ab ", "AB", "a b", "a", "", " ", "abcde", "abcde ", "abcdef", "a-b", "ab-"]
+    sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 7)))
+                 for _ in range(count)])]
+        for side, count in (("left", 300), ("right", 200))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+
+    def to_end(k):
+        return k.rstrip(" ").ljust(5) if len(k) > 5 else k.ljust(5)
+    # (case, the left key's field, its /INFILE options, its value as compared)
+    cases = [("to its field's end", "1:", "", to_end),
+             ("of 3 characters", "1:1 - 1:3", "", lambda k: k[:3].ljust(5)),
+             ("of 3 characters read with ENCLOSEDBY", "1:1 - 1:3", " ENCLOSEDBY '\"'",
+              lambda k: k[:3].ljust(5))]
+    for sequence, ignored in (("LOCALE", ""), ("LOCALE NULLCHAR '-'", "-")):
+        def weights(v, ignored=ignored):
+            return locale.strxfrm(v.replace(ignored, "") if ignored else v)
+        for encoding, codec in WIDE_ENCODINGS:
+            width = len(" ".encode(codec))
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
+            for name, field, options, compared in cases:
+                with open(os.path.join(work, "left.dat"), "wb") as f:
+                    f.write("".join((f'"{k}"' if options and i % 2 else k) + f",{p}\n"
+                                    for i, (k, p) in enumerate(sides["left"])).encode(codec))
+                values = {("left", p): weights(compared(k)) for k, p in sides["left"]}
+                values.update({("right", p): weights(k[:5].ljust(5)) for k, p in sides["right"]})
+                groups = {}
+                for (side, p), v in values.items():
+                    groups.setdefault(v, ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                        f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{options} ENCODING "
+                        f"{encoding}\n/JOINKEYS lk\n/INFILE right.dat STREAM LF ENCODING "
+                        f"{encoding}\n/DERIVEDFIELD rk rf\n/JOINKEYS rk\n"
+                        f"/FIELDS lk {field}, lp 2:, rp 1 CHARACTER {4 * width}, "
+                        f"rf {4 * width + 1} CHARACTER {5 * width}\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"a derived field naming a fixed field by {sequence} against a "
+                                f"delimited key {name}, {encoding}", work, task, in_locale,
+                                methods, expected, lambda g: values[("left", g[:4])], codec,
+                                "HSJKTM")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def two_converted_keys_pair_by_both(work):
     """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
     read in the partner's encoding for the side's sort, each by its own key (they take no room
@@ -7488,6 +7550,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_to_the_record_end_pair_by_their_table,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
+             derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
