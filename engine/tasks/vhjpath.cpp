@@ -2901,9 +2901,10 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
       static_cast<size_t>(width * a->weightWidth) > sizeof a->padWeights ||
       left->context->keyFillByte != keyFill || right->context->keyFillByte != keyFill)
     vh_raise_not_built("not built: join keys over text to the record's end of two or four bytes "
-                       "a character weighed by a sequence's table, other than two such keys of "
-                       "records of one encoding weighed by one table of at most two bytes of "
-                       "weight a byte (or one in records of four bytes a character)");
+                       "a character weighed by a sequence's table, other than two such keys (or "
+                       "such a key and a value naming a field of a length weighed so) of records "
+                       "of one encoding weighed by one table of at most two bytes of weight a "
+                       "byte (or one in records of four bytes a character)");
   const int32_t weightWidth = a->weightWidth;
   for (JoinKeyItem* key : {a, b}) {
     for (int32_t c = 0; c < width; ++c) {
@@ -3180,8 +3181,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // weighed by it too (weighByPartnersTable): within one field or over several, with or
     // without enclosing characters, null when blank, of inputs delimited apart or placed apart
     // by their headers (its side's sort weighs each record's own input's field where it lies,
-    // that of an input whose header lacks the name empty). Left: one null when empty only or of
-    // inputs in other encodings.
+    // that of an input whose header lacks the name empty). Left: one null when empty only, and a
+    // field of an encoding of its own the join check reads in the records' (its side's sort has
+    // no copy of such converted text weighed a byte at a time).
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
@@ -3200,8 +3202,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: null when empty only or of inputs in other "
-            "encodings)");
+            "side's sort compares by its bytes null when empty only, or against a field of an "
+            "encoding of its own read in the records' encoding)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
