@@ -1252,6 +1252,13 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
   }
 }
 
+// 1 when a key is a value the task names over a field of a length at a fixed place (a derived
+// field naming it): its side's sort reads it where it lies, as it reads the field.
+bool namedAtFixedPlace(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word != 0;
+}
+
 // A character key compared as it stands in an encoding whose blank is not the byte ' ': a shorter
 // value is filled with that encoding's blank, as the side's records are (under a key fill other
 // than a blank, with that byte in each of a character's bytes, as its side's sort fills it).
@@ -1263,8 +1270,11 @@ void encodedBlank(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
   // A field at a fixed place of its records' own text (vh_holds_records_text) in records of two-
   // or four-byte characters: the blank of their encoding.
   uint8_t recordBlank[4] = {};
+  // (So does a value the task names over such a field weighed by the locale.)
+  const bool fixed =
+      key->kind == kJoinValueFixed || (namedAtFixedPlace(*key) && key->byLocale != 0);
   const int32_t recordWidth =
-      key->kind == kJoinValueFixed && vh_holds_records_text(vhtask_current(), info->encoding)
+      fixed && vh_holds_records_text(vhtask_current(), info->encoding)
           ? sideBlank(side, recordBlank)
           : 0;
   if (key->weighed != 0) {
@@ -1842,7 +1852,7 @@ void weighWideThroughChanges(const JoinSideRun* side, JoinKeyItem* key) {
   // The changes to the locale's order fold and leave characters out, one weight a byte: a
   // collation of the locale is made of no other table.
   if (key->localeChanges->width != 1) vhinterr("vhcetij_setup", 10);
-  const bool fixed = key->kind == kJoinValueFixed;
+  const bool fixed = key->kind == kJoinValueFixed || namedAtFixedPlace(*key);
   key->wideLocale = fixed ? vh_wide_locale_form(key->fillWidth, key->fillCharacter)
                           : vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
   key->wideLocale.changes = key->localeChanges;
@@ -2003,7 +2013,8 @@ bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& par
   if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
       partner.byLocale == 0 ||
       (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
-      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed)) {
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       !namedAtFixedPlace(partner))) {
     return false;
   }
   // (The field's length counts its characters.)
@@ -2865,6 +2876,18 @@ bool readsFixedPlace(FieldDefinition* field) {
   return field != nullptr && fixedPlace(unwrapped(field), &position, &length);
 }
 
+// 1 when a key's field is, through the value fields the join check made around it, a field at a
+// fixed place of its records, of a length or running to each record's end.
+bool readsRecordsPlace(FieldDefinition* field) {
+  if (readsFixedPlace(field)) return true;
+  const FieldDefinition* own = field != nullptr ? unwrapped(field) : nullptr;
+  if (own == nullptr || own->kind != 2 || own->layout.positionPart == nullptr) return false;
+  const PositionPart* part = own->layout.positionPart;
+  return part->subKind == 1 && part->positional.length == 0 &&
+         part->positional.occurrenceCount <= 1 && own->layout.nullIndication <= 1 &&
+         !vh_counted_placed(vhtask_current(), own);
+}
+
 // 1 when a key is a text the task holds in its own characters (a derived field over text of two or
 // four bytes a character, or a key the join check reads converted into them beside such a field):
 // its side's sort leaves a sequence's table out as it would for the records' text
@@ -2884,10 +2907,11 @@ bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
 
 // A key held in the task's characters (heldInTaskCharacters) whose sequence's table its side's
 // sort leaves out (JoinKeyItem::wideTable), paired with a key read converted into those
-// characters from a key at a fixed place of records of two or four bytes a character that is
-// weighed by the same table (the join check gave both keys that key's table: vhckj_match_fields),
-// weighed by it too or holding it likewise: each such key is weighed by the table a byte at a time,
-// in the pairing and on its side's sort (kKeyWeighedWide), the rest of the longer value against
+// characters from a key at a fixed place of records of two or four bytes a character (of a
+// length or running to each record's end) that is weighed by the same table (the join check gave
+// both keys that key's table: vhckj_match_fields), weighed by it too or holding it likewise: each
+// such key is weighed by the table a byte at a time, in the pairing and on its side's sort
+// (kKeyWeighedWide), the rest of the longer value against
 // the weights of the key fill byte, so that both sides are in one order and the table the task
 // named holds ("abc" pairs with "ABC" under FOLDED). False, nothing changed, for other keys.
 bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, JoinKeyItem* b) {
@@ -2901,11 +2925,12 @@ bool weighHeldByTable(JoinSideRun* left, JoinKeyItem* a, JoinSideRun* right, Joi
   };
   const uint8_t* at = table(left, *a);
   const uint8_t* bt = table(right, *b);
-  // Only a key read from a field at a fixed place takes this form beside a held one (a pair of
+  // Only a key read from a field at a fixed place (of a length or to each record's end) takes
+  // this form beside a held one (a pair of
   // derived fields keeps the order their sorts give them alone).
   if (at == nullptr || bt == nullptr || (a->weighed != 0 && b->weighed != 0) ||
       std::memcmp(at, bt, 256) != 0 || a->compare != nullptr || b->compare != nullptr ||
-      (!readsFixedPlace(a->field) && !readsFixedPlace(b->field)))
+      (!readsRecordsPlace(a->field) && !readsRecordsPlace(b->field)))
     return false;
   for (auto [side, key] : {std::pair{left, a}, std::pair{right, b}}) {
     if (key->weighed != 0) continue;
@@ -2964,30 +2989,42 @@ bool foundWeighedAtFixedPlace(const JoinSideRun* side, const JoinKeyItem& key,
          0;
 }
 
+// 1 when a key is a value the task names over text at a fixed place (a field of a length, or
+// one running to each record's end) weighed by a sequence's table where it lies, as its side's
+// sort weighs it.
+bool weighedWhereItLies(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.weighed != 0 && key.weights != nullptr &&
+         key.transform == nullptr && key.byLocale == 0 && key.wideWeighed == 0 &&
+         key.dataType == kTypeCharacter;
+}
+
 // 1 when a key is text at a fixed place running to each record's end (a field without a length
 // of its own in records of varying length) weighed by a sequence's table where it lies.
 bool weighedToRecordEnd(const JoinKeyItem& key) {
-  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
-         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
-         key.weighed != 0 && key.weights != nullptr && key.transform == nullptr &&
-         key.byLocale == 0 && key.wideWeighed == 0 && key.dataType == kTypeCharacter;
+  return weighedWhereItLies(key) && key.value->slot[kFieldSlotFixed].word == 0;
 }
 
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
 // character), each of its bytes weighed by the table, so the rest of the longer compares against
-// those weights (padWeights, padWidth) in the pairing too ("ab" pairs with "AB  " folded). False,
-// nothing changed, for other keys; a key that is so against a partner weighed otherwise or of
-// records of another blank stops the run.
+// those weights (padWeights, padWidth) in the pairing too ("ab" pairs with "AB  " folded). So is
+// such a key against a value the task names over a field of a length weighed so where it lies.
+// False, nothing changed, for other keys; a key that is so against a partner weighed otherwise or
+// of records of another blank stops the run.
 bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
                           JoinKeyItem* b, uint8_t keyFill) {
   uint8_t blank[4] = {};
   uint8_t other[4] = {};
   const int32_t width = sideBlank(left, blank);
   const int32_t otherWidth = sideBlank(right, other);
-  const bool aWide = weighedToRecordEnd(*a) && width > 1 && holdsRecordsText(left, *a);
-  const bool bWide = weighedToRecordEnd(*b) && otherWidth > 1 && holdsRecordsText(right, *b);
+  const bool aEnd = weighedToRecordEnd(*a);
+  const bool bEnd = weighedToRecordEnd(*b);
+  const bool aWide = (aEnd || (bEnd && weighedWhereItLies(*a))) && width > 1 &&
+                     holdsRecordsText(left, *a);
+  const bool bWide = (bEnd || (aEnd && weighedWhereItLies(*b))) && otherWidth > 1 &&
+                     holdsRecordsText(right, *b);
   if (!aWide && !bWide) return false;
   if (!aWide || !bWide || width != otherWidth ||
       std::memcmp(blank, other, static_cast<size_t>(width)) != 0 ||
@@ -2996,9 +3033,10 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
       static_cast<size_t>(width * a->weightWidth) > sizeof a->padWeights ||
       left->context->keyFillByte != keyFill || right->context->keyFillByte != keyFill)
     vh_raise_not_built("not built: join keys over text to the record's end of two or four bytes "
-                       "a character weighed by a sequence's table, other than two such keys of "
-                       "records of one encoding weighed by one table of at most two bytes of "
-                       "weight a byte (or one in records of four bytes a character)");
+                       "a character weighed by a sequence's table, other than two such keys (or "
+                       "such a key and a value naming a field of a length weighed so) of records "
+                       "of one encoding weighed by one table of at most two bytes of weight a "
+                       "byte (or one in records of four bytes a character)");
   const int32_t weightWidth = a->weightWidth;
   for (JoinKeyItem* key : {a, b}) {
     for (int32_t c = 0; c < width; ++c) {
@@ -3008,6 +3046,69 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
     }
     key->padWidth = width * weightWidth;
   }
+  return true;
+}
+
+// Text at a fixed place running to each record's end (a field without a length of its own)
+// weighed as a whole (by the locale, as it stands or through the task's changes to its order, or
+// through a sequence's transform): its side's sort collates its values at their own lengths, as
+// the characters they hold (two or four bytes a character, or the records' EBCDIC code page's).
+// Against a delimited partner compared so (a field to its end, or of a given length within one
+// field: collateAsPartner) it is compared so too ("ab" pairs with "ab", not with "ab "). False,
+// nothing changed, for other keys.
+bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
+                                 const JoinKeyItem& partner) {
+  const bool partnerAtOwnLength =
+      collatedValues(partner) ||
+      ((partner.byLocale != 0 || partner.transform != nullptr) && partner.weighLength > 0 &&
+       partner.filledToPartner == 0);
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
+      (key->byLocale == 0 && key->transform == nullptr) || key->dataType != kTypeCharacter ||
+      key->valueRoutine != nullptr || side->keysBySource != nullptr ||
+      !holdsRecordsText(side, *key) || partner.kind != kJoinValueDelimited ||
+      partner.dataType != kTypeCharacter || !partnerAtOwnLength)
+    return false;
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  // (The records' code page's characters are changed as the locale's: not so here.)
+  if (key->localeChanges != nullptr && width <= 1 && isEbcdicCodePage(page)) return false;
+  if (!collateAtOwnLength(key)) return false;
+  if (width > 1) {
+    // (Through the changes its characters read as the locale's take them: vhcetij_setup.)
+    key->wideLocale = vh_wide_locale_form(width, blank);
+  } else if (isEbcdicCodePage(page)) {
+    key->wideLocale = vh_code_page_locale_form(page);
+  }
+  return true;
+}
+
+// A delimited key of records of two- or four-byte characters whose sequence's table its side's
+// sort leaves out, whose partner is a value the task names over text at a fixed place of records
+// of that encoding (running to each record's end, or of a length) weighed a byte at a time by
+// that table (weighedWhereItLies): the delimited key is weighed by the table as against a
+// partner at a fixed place (weighByPartnersTable), a shorter value of either against the weights
+// of the blank both sides' sorts fill it with (the encoding's blank, or the key fill byte in each
+// byte of a character), so that "ab" pairs with "AB " folded. False, nothing changed, for other
+// keys.
+bool weighByPlacedPartnersTable(JoinSideRun* side, JoinKeyItem* key,
+                                const JoinSideRun* partnerSide, JoinKeyItem* partner,
+                                uint8_t keyFill) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  if (key->kind != kJoinValueDelimited || !weighedWhereItLies(*partner) || width <= 1 ||
+      !holdsRecordsText(partnerSide, *partner) || partner->padWidth != 0)
+    return false;
+  // Weighed as a partner at a fixed place of the records' blank is: only its pad weights
+  // change.
+  JoinKeyItem asFixed = *partner;
+  asFixed.kind = kJoinValueFixed;
+  asFixed.fillWidth = width;
+  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
+  if (!weighByPartnersTable(side, key, partnerSide, &asFixed, keyFill)) return false;
+  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
+  partner->padWidth = asFixed.padWidth;
   return true;
 }
 
@@ -3179,6 +3280,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     }
     collateFixedUnicode(control->left, &control->left->keys[i], control->right,
                         &control->right->keys[i]);
+    // Text to each record's end collated by the locale against a delimited key compared at its
+    // own length is compared so too.
+    if (!collateRecordEndAtOwnLength(control->left, &control->left->keys[i], b))
+      collateRecordEndAtOwnLength(control->right, &control->right->keys[i], a);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.
     if (collatedValues(a) && !collatedValues(b)) {
@@ -3212,12 +3317,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // weighed by it too (weighByPartnersTable): within one field or over several, with or
     // without enclosing characters, null when blank, of inputs delimited apart or placed apart
     // by their headers (its side's sort weighs each record's own input's field where it lies,
-    // that of an input whose header lacks the name empty). Left: one null when empty only or of
-    // inputs in other encodings.
+    // that of an input whose header lacks the name empty). Left: one null when empty only, and a
+    // field of an encoding of its own the join check reads in the records' (its side's sort has
+    // no copy of such converted text weighed a byte at a time).
     if (!weighByPartnersTable(control->left, &control->left->keys[i], control->right,
                               &control->right->keys[i], control->keyFillByte))
       weighByPartnersTable(control->right, &control->right->keys[i], control->left,
                            &control->left->keys[i], control->keyFillByte);
+    // So is one against a value the task names over text at a fixed place weighed by that table.
+    if (!weighByPlacedPartnersTable(control->left, &control->left->keys[i], control->right,
+                                    &control->right->keys[i], control->keyFillByte))
+      weighByPlacedPartnersTable(control->right, &control->right->keys[i], control->left,
+                                 &control->left->keys[i], control->keyFillByte);
     weighHeldByTable(control->left, &control->left->keys[i], control->right,
                      &control->right->keys[i]);
     uint8_t wideBlank[4] = {};
@@ -3227,8 +3338,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         vh_raise_not_built(
             "not built: join keys of two or four bytes a character of which only one is "
             "weighed by a sequence's table (a key at a fixed place against a delimited key its "
-            "side's sort compares by its bytes: null when empty only or of inputs in other "
-            "encodings)");
+            "side's sort compares by its bytes null when empty only, or against a field of an "
+            "encoding of its own read in the records' encoding)");
     }
     // A delimited key of two- or four-byte characters is weighed as a whole only filled to a key
     // at a fixed place by the locale as it stands (wideFilled), or of a given length against a
@@ -3251,12 +3362,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // side whose inputs are not all so is still weighed here and stops. (A table weighs each
       // byte of a key at a fixed place where it lies, as its sort does; so it does a value the
       // task names over such a field, as it stands, against a partner of its length weighed
-      // alike: foundWeighedAtFixedPlace. A text read in another encoding, the task's characters
-      // beside a derived field held in them, is not in theirs: weighed as any one-byte text.)
+      // alike: foundWeighedAtFixedPlace; and a value the task names over text at a fixed place
+      // of a side read as delimited records, against any partner: weighedWhereItLies. A text
+      // read in another encoding, the task's characters beside a derived field held in them, is
+      // not in theirs: weighed as any one-byte text.)
       const bool wide = (key->kind == kJoinValueFixed && key->fillWidth > 1) ||
                         (key->kind != kJoinValueFixed && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1 && holdsRecordsText(side, *key) &&
-                         !foundWeighedAtFixedPlace(side, *key, partner));
+                         !foundWeighedAtFixedPlace(side, *key, partner) &&
+                         !weighedWhereItLies(*key));
       const bool bySequence =
           key->transform != nullptr ||
           (key->weights != nullptr && key->kind != kJoinValueFixed && key->wideWeighed == 0);
@@ -3450,7 +3564,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       }
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
-                        (key.kind == kJoinValueFixed && key.fillWidth > 1);
+                        ((key.kind == kJoinValueFixed || namedAtFixedPlace(key)) &&
+                         key.fillWidth > 1);
       // The sides' sorts change such text as the locale's characters, not the bytes that encode
       // them.
       if (key.localeChanges != nullptr && wide) {
@@ -3475,12 +3590,20 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
         key.valueRoutine = &vh_locale_compare_lengths;
         key.valueParameter = nullptr;
+      } else if (key.kind == kJoinValueEvaluated && key.wideLocale.width > 1 &&
+                 key.valueRoutine == &vh_locale_compare_weighted) {
+        // So is text to each record's end of such records (collateRecordEndAtOwnLength).
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
       } else if (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
           side->scanInfo->width > 1 &&
           (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {
         key.wideLocale = vh_wide_locale_form(side->scanInfo->width, side->scanInfo->blank);
-      } else if (key.kind == kJoinValueFixed && key.byLocale != 0 && key.fillWidth > 1) {
-        // A field without an encoding of its own in such records (encodedBlank).
+      } else if ((key.kind == kJoinValueFixed || namedAtFixedPlace(key)) && key.byLocale != 0 &&
+                 key.fillWidth > 1) {
+        // A field without an encoding of its own in such records (encodedBlank), or a value the
+        // task names over one.
         key.wideLocale = vh_wide_locale_form(key.fillWidth, key.fillCharacter);
       } else if (const int32_t page = recordsCodePage(side, key);
                  page != 0 && (key.byLocale != 0 || key.valueRoutine == &vh_locale_compare_lengths)) {

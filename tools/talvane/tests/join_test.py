@@ -1559,6 +1559,232 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                 declined)
 
 
+def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
+    """Keys over text running to the record's end (after a 6-character payload) of UTF-16 and
+    UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
+    other side taking the sequence: a delimited field (to its end, of its first 3 characters,
+    null when blank, read with ENCLOSEDBY), a derived field of 8 characters over a delimited
+    field or over text to its record's end, text to the record's end of records read as delimited
+    ones, or a derived field naming a field of 8 characters (of records read as delimited too); and
+    such a derived field taking the sequence of a delimited key that names it. Both keys are weighed by the table a byte at a time, a shorter value against
+    the weights of the encoding's blank ("ab" pairs with "AB " folded; under /PADKEY 'x' with the
+    character each of whose bytes is an x): the pairs are python3's, in the keys' order, by every
+    method (they stopped before the run as not built, or with an internal error)."""
+    rng = random.Random(5383)
+    table = ["ab", "AB  ", "a-", "a", "A", "b ", "-", "Ab9", "ab9 ", "", "  ", "abcd", "ABC"]
+    sides = keyed_sides(rng, table, "aAbB9- ", 6, (("left", 400), ("right", 300)))
+    longest = max(len(k) for records in sides.values() for k, _ in records)
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    # (case, the right key's /FIELDS items (None: a layout's), its /INFILE options, statements
+    # after it, its record of a key and a payload, its value as compared (None: null), the key
+    # fill, the warning with which the hash join leaves keys found in different ways to the merge
+    # join)
+    delimited = "FIELDSEPARATOR ','"
+    derived = "/DERIVEDFIELD rk rf 8 CHARACTER\n"
+    cases = [
+        ("a delimited key", "rk 1:, rp 2:", delimited, "", lambda k, p: f"{k},{p}",
+         lambda k: k, " ", "HSJKTM"),
+        ("a delimited key under /PADKEY 'x'", "rk 1:, rp 2:", delimited, "",
+         lambda k, p: f"{k},{p}", lambda k: k, "x", "HSJKTM"),
+        ("a delimited key of 3 characters", "rk 1:1 - 1:3, rp 2:", delimited, "",
+         lambda k, p: f"{k},{p}", lambda k: k[:3], " ", "HSJKTM"),
+        ("a delimited key null when blank", None, delimited,
+         "/DELIMITEDRECORDLAYOUT rr { rk CHARACTER NULLIFEMPTY, rp }\n",
+         lambda k, p: f"{k},{p}", lambda k: None if k.strip() == "" else k, " ", "HSJKTM"),
+        ("an enclosed delimited key", "rk 1:, rp 2:", delimited + " ENCLOSEDBY '\"'", "",
+         lambda k, p: f'"{k}",{p}', lambda k: k, " ", "HSJKTM"),
+        ("a derived field over a delimited one", "rf 1:, rp 2:", delimited, derived,
+         lambda k, p: f"{k},{p}", lambda k: k, " ", None),
+        ("a derived field over text to the record's end", "rp 1 CHARACTER {p}, rf {k} CHARACTER",
+         "", derived, lambda k, p: p + k, lambda k: k, " ", None),
+        ("text to the record's end of records read as delimited",
+         "rp 1 CHARACTER {p}, rk {k} CHARACTER", delimited, "", lambda k, p: p + k,
+         lambda k: k, " ", None),
+        ("a derived field naming a field of 8 characters",
+         "rp 1 CHARACTER {p}, rf {k} CHARACTER {e}", "", "/DERIVEDFIELD rk rf\n",
+         lambda k, p: p + k, lambda k: k, " ", None),
+        ("a derived field naming a field of 8 characters of records read as delimited",
+         "rp 1 CHARACTER {p}, rf {k} CHARACTER {e}", delimited, "/DERIVEDFIELD rk rf\n",
+         lambda k, p: p + k, lambda k: k, " ", None),
+        ("a delimited key naming the sequence, the left a derived field naming a field of 8 "
+         "characters", "rk 1: sa, rp 2:", delimited, "", lambda k, p: f"{k},{p}", lambda k: k,
+         " ", "HSJKTM", "/DERIVEDFIELD lk lf\n", "lf {k} CHARACTER {e}"),
+    ]
+    for encoding, codec in WIDE_ENCODINGS:
+        width = len(" ".encode(codec))
+        with open(os.path.join(work, "left.dat"), "wb") as f:
+            f.write("".join(p + k + "\n" for k, p in sides["left"]).encode(codec))
+        for name, fields, options, after, record, compared, fill, declined, *left in cases:
+            left_after, left_key = left or ("", "lk {k} CHARACTER sa")
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(record(k, p) + "\n" for k, p in sides["right"]).encode(codec))
+            at = {"p": 6 * width, "k": 6 * width + 1, "e": 8 * width}
+            right_fields = ", " + fields.format(**at) if fields else ""
+            for sequence, weights in (("ASCII FOLDED", bytes.upper),
+                                      ("EBCDIC", lambda b: b.decode(codec).encode("cp037"))):
+                if fill != " " and sequence != "ASCII FOLDED":
+                    continue
+
+                def value_of(k, right, compared=compared, weights=weights, fill=fill):
+                    if right:
+                        k = compared(k)
+                        if k is None:
+                            return None
+                    if fill == " ":
+                        return weights(k.ljust(longest).encode(codec))
+                    return weights(k.encode(codec).ljust(longest * width, fill.encode()))
+                values = {(side, p): value_of(k, side == "right")
+                          for side, records in sides.items() for k, p in records}
+                groups = {}
+                for (side, p), v in values.items():
+                    if v is not None:
+                        groups.setdefault(v, ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                padkey = f"/PADKEY '{fill}'\n" if fill != " " else ""
+                task = (f"/COLLATINGSEQUENCE sa {sequence}\n{padkey}"
+                        f"/INFILE left.dat STREAM LF ENCODING {encoding}\n{left_after}"
+                        "/JOINKEYS lk\n"
+                        f"/INFILE right.dat STREAM LF {options} ENCODING {encoding}\n{after}"
+                        "/JOINKEYS rk\n"
+                        f"/FIELDS lp 1 CHARACTER {6 * width}, {left_key.format(**at)}"
+                        f"{right_fields}\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"wide keys to the record's end against {name}, {sequence}, "
+                                f"{encoding}", work, task, {}, methods, expected,
+                                lambda g: values[("left", g[:6])], codec, declined)
+
+
+def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
+    """Keys over text running to the record's end (after a 4-character payload) weighed as a
+    whole, against a delimited key of the other side (to its field's end, of its first 3
+    characters, or null when blank): under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) of
+    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of UTF-16 and UTF-32
+    ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
+    their values' own lengths, as both sides' sorts collate them ("ab" pairs with "ab", not with
+    "ab " nor by the locale "AB"; "a-b" with "ab" where '-' is ignored): the pairs are python3's,
+    in the sequence's order, by the merge join, which the hash join leaves such keys to (they
+    stopped before the run as not built)."""
+    rng = random.Random(5387)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "ab ", "AB", "a b", "a", "A", "b", "", " ", "  ", "[a", "]a", "|a", "a-b", "abc",
+             "ab-", "-"]
+    sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB -[") for _ in range(rng.randrange(0, 5)))
+                 for _ in range(count)])]
+        for side, count in (("left", 300), ("right", 200))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"},
+               {"TLV_SMALL_JOIN_SIDE": "2"})
+    # (case, the left key's /FIELDS items (None: a layout's), statements after its /INFILE, its
+    # value as compared (None: null))
+    cases = [("to its field's end", "lk 1:, lp 2:", "", lambda k: k),
+             ("of 3 characters", "lk 1:1 - 1:3, lp 2:", "", lambda k: k[:3]),
+             ("null when blank", None,
+              "/DELIMITEDRECORDLAYOUT ll { lk CHARACTER NULLIFEMPTY, lp }\n",
+              lambda k: None if k.strip() == "" else k)]
+    one_byte, wide = (("", "latin-1"),), WIDE_ENCODINGS
+    # (sequence, the encodings, python3's weights of a text)
+    sequences = [("LOCALE", one_byte + (("CP37USA", "cp037"),) + wide, locale.strxfrm),
+                 ("LOCALE NULLCHAR '-'", wide, lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("ASCII NULLCHAR '-' FOLDED", one_byte, lambda k: k.upper().replace("-", "")),
+                 ("MULTINATIONAL", one_byte, multinational_weights)]
+    for sequence, encodings, weights in sequences:
+        for encoding, codec in encodings:
+            width = len(" ".encode(codec))
+            coded = f" ENCODING {encoding}" if encoding else ""
+            with open(os.path.join(work, "left.dat"), "wb") as f:
+                f.write("".join(f"{k},{p}\n" for k, p in sides["left"]).encode(codec))
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
+            for name, fields, after, compared in cases:
+                values = {("left", p): compared(k) for k, p in sides["left"]}
+                values.update({("right", p): k for k, p in sides["right"]})
+                groups = {}
+                for (side, p), v in values.items():
+                    if v is not None:
+                        groups.setdefault(weights(v), ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                left_fields = fields + ", " if fields else ""
+                task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                        f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{coded}\n{after}"
+                        f"/JOINKEYS lk\n/INFILE right.dat STREAM LF{coded}\n/JOINKEYS rk\n"
+                        f"/FIELDS {left_fields}rp 1 CHARACTER {4 * width}, "
+                        f"rk {4 * width + 1} CHARACTER\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF{coded}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"keys to the record's end by {sequence} against a delimited key "
+                                f"{name}, {encoding or 'one-byte'}", work, task, in_locale,
+                                methods, expected,
+                                lambda g: weights(values[("left", g[:4])]), codec, "HSJNSK")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def derived_fields_naming_wide_fixed_fields_pair_by_the_locale(work):
+    """A derived field naming a field of 5 characters at a fixed place of UTF-16 and UTF-32
+    records (after a 4-character payload; a shorter record holds the rest as blanks) under
+    /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8), as it stands or through LOCALE NULLCHAR '-',
+    joined to a delimited key to its field's end, of its first 3 characters, or of 3 characters
+    of a side read with ENCLOSEDBY: it is weighed by the locale as the characters it holds, as the
+    field itself is, the delimited value filled with blanks to its length (blanks beyond it left
+    out): "ab" pairs with "ab   ", "a-b" with "ab" where '-' is ignored. The pairs are python3's,
+    in the locale's order, by every method (by the locale as it stands it paired nothing, its bytes
+    weighed as one-byte text; of an enclosed side or through the changes it stopped as not
+    built)."""
+    rng = random.Random(5393)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "ab ", "AB", "a b", "a", "", " ", "abcde", "abcde ", "abcdef", "a-b", "ab-"]
+    sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 7)))
+                 for _ in range(count)])]
+        for side, count in (("left", 300), ("right", 200))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+
+    def to_end(k):
+        return k.rstrip(" ").ljust(5) if len(k) > 5 else k.ljust(5)
+    # (case, the left key's field, its /INFILE options, its value as compared)
+    cases = [("to its field's end", "1:", "", to_end),
+             ("of 3 characters", "1:1 - 1:3", "", lambda k: k[:3].ljust(5)),
+             ("of 3 characters read with ENCLOSEDBY", "1:1 - 1:3", " ENCLOSEDBY '\"'",
+              lambda k: k[:3].ljust(5))]
+    for sequence, ignored in (("LOCALE", ""), ("LOCALE NULLCHAR '-'", "-")):
+        def weights(v, ignored=ignored):
+            return locale.strxfrm(v.replace(ignored, "") if ignored else v)
+        for encoding, codec in WIDE_ENCODINGS:
+            width = len(" ".encode(codec))
+            with open(os.path.join(work, "right.dat"), "wb") as f:
+                f.write("".join(p + k + "\n" for k, p in sides["right"]).encode(codec))
+            for name, field, options, compared in cases:
+                with open(os.path.join(work, "left.dat"), "wb") as f:
+                    f.write("".join((f'"{k}"' if options and i % 2 else k) + f",{p}\n"
+                                    for i, (k, p) in enumerate(sides["left"])).encode(codec))
+                values = {("left", p): weights(compared(k)) for k, p in sides["left"]}
+                values.update({("right", p): weights(k[:5].ljust(5)) for k, p in sides["right"]})
+                groups = {}
+                for (side, p), v in values.items():
+                    groups.setdefault(v, ([], []))[side == "right"].append(p)
+                expected = [lp + rp for lefts, rights in groups.values()
+                            for lp in lefts for rp in rights]
+                task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                        f"/INFILE left.dat STREAM LF FIELDSEPARATOR ','{options} ENCODING "
+                        f"{encoding}\n/JOINKEYS lk\n/INFILE right.dat STREAM LF ENCODING "
+                        f"{encoding}\n/DERIVEDFIELD rk rf\n/JOINKEYS rk\n"
+                        f"/FIELDS lk {field}, lp 2:, rp 1 CHARACTER {4 * width}, "
+                        f"rf {4 * width + 1} CHARACTER {5 * width}\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                pairs_as_python(f"a derived field naming a fixed field by {sequence} against a "
+                                f"delimited key {name}, {encoding}", work, task, in_locale,
+                                methods, expected, lambda g: values[("left", g[:4])], codec,
+                                "HSJKTM")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def two_converted_keys_pair_by_both(work):
     """Two keys in EBCDIC code page 037 joined to two ISO-8859-1 keys: both converted texts are
     read in the partner's encoding for the side's sort, each by its own key (they take no room
@@ -7493,6 +7719,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_weighed_by_their_partners_table,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
+             wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
+             keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
+             derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
