@@ -856,11 +856,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
+        } else if (flags->filledLength > length && !comparedByValueWhereItLies(info, flags)) {
+          // Such a value not compared where it lies (a text at a fixed place running to its
+          // record's end, of records shorter than its partner's length): kept in the record's
+          // variable section as its record holds it and handed to the routine filled with the
+          // key fill byte to the partner's length (vh_compare_caller_sequence_padded), as the
+          // join pairs it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
         } else if (flags->filledLength > length) {
-          if (!comparedByValueWhereItLies(info, flags))
-            vh_raise_not_built(
-                "not built: join keys shorter than their partner compared by a caller's routine, "
-                "other than text at a fixed place compared where it lies or a delimited field");
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *compareCode = 18;
