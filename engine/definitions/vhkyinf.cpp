@@ -953,6 +953,21 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          convertedBeyondKeyArea(info) && info->fixedLength != 0 && info->varyingLength == 0) {
+        // A text read in another encoding whose conversion may give more than a copy in the key
+        // area takes (a key of an EBCDIC code page read in its partner's encoding), shorter than
+        // its partner: the weight strings of its converted value filled with the key fill byte
+        // to the partner's length (a longer value whole) kept whole in the record's variable
+        // section, as the join weighs it.
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        part->filledLength = flags->filledLength;
+        part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length && locale != 0) {
         // A join key of two- or four-byte characters at a fixed place weighed by the locale
         // through the task's changes to its order, shorter than its partner: weighed filled with

@@ -1264,7 +1264,8 @@ def ebcdic_keys_take_their_partners_sequence(work):
     decline the hash join, which asked for writes the same pairs). A shorter EBCDIC key under
     the ignoring sequence, on either side, weighs filled to its partner's length on its side's
     sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run), also
-    against a partner of 300 bytes (it stopped as not built)."""
+    against a partner of 300 bytes (it stopped as not built), the EBCDIC key too of more bytes
+    than a sort's key area copies (260, 270; it stopped as not built)."""
     rng = random.Random(59)
     apart = "aAbB9-[]!|"
     folded = ("ASCII FOLDED", lambda k: k.upper().encode())
@@ -1283,6 +1284,9 @@ def ebcdic_keys_take_their_partners_sequence(work):
         # Partners longer than a copy in a sort's key area takes.
         ("'-' ignored, EBCDIC left shorter than 300", ignored, "left", 4, 300, apart),
         ("'-' ignored, EBCDIC right shorter than 300", ignored, "right", 5, 300, apart),
+        # EBCDIC keys longer than such a copy too.
+        ("'-' ignored, EBCDIC left of 260 shorter than 300", ignored, "left", 260, 300, apart),
+        ("'-' ignored, EBCDIC right of 270 shorter than 300", ignored, "right", 270, 300, apart),
         ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
         ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
     )
