@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -674,6 +675,12 @@ bool wideRecords() {
   return task != nullptr && vhinf_wide_records(&task->inputList, blank) > 1;
 }
 
+// Whether the task's records are of one EBCDIC code page (their text read as the characters its
+// bytes stand for).
+bool codePageRecords() {
+  return isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+}
+
 // Whether the value is read from the record at a fixed place, not computed by the task (a
 // delimited one is found as the characters it holds, vh_setup_delimited_key_part).
 bool foundInRecords(const FieldProcessingInfo* info) {
@@ -969,16 +976,17 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         break;
       }
       if (flags->filledLength > length && locale != 0) {
-        // A join key of two- or four-byte characters at a fixed place weighed by the locale
-        // through the task's changes to its order, shorter than its partner: weighed filled with
-        // the encoding's blanks to the partner's length, as the join pairs it (the key area's
-        // copy of its weights, engine/sort/vhgreci.cpp). So is a delimited one of a given length
+        // A join key of two- or four-byte characters, or of the records' EBCDIC code page, at a
+        // fixed place weighed by the locale through the task's changes to its order, shorter
+        // than its partner: weighed filled with the encoding's blanks to the partner's length,
+        // as the join pairs it (the key area's copy of its weights, engine/sort/vhgreci.cpp). So is a delimited one of a given length
         // found otherwise than where it lies (a piece of a field read with enclosing
         // characters): evaluated for each record into that copy.
         const ProcessingDescriptor* found = info->valueDescriptor;
         const bool delimited = found != nullptr && (found->kind == kDescDelimited ||
                                                     found->kind == kDescEnclosed);
-        if (collation->weights == nullptr || !wideRecords() || info->fixedLength == 0 ||
+        if (collation->weights == nullptr || (!wideRecords() && !codePageRecords()) ||
+            info->fixedLength == 0 ||
             (!plainField(found) && !delimited) || (info->varyingLength != 0 && !delimited))
           vh_raise_not_built(
               "not built: join keys shorter than their partner collated by the locale, other "
