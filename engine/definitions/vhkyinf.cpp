@@ -979,9 +979,9 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // A join key of two- or four-byte characters, or of the records' EBCDIC code page, at a
         // fixed place weighed by the locale through the task's changes to its order, shorter
         // than its partner: weighed filled with the encoding's blanks to the partner's length,
-        // as the join pairs it (the key area's copy of its weights, engine/sort/vhgreci.cpp). So is a delimited one of a given length
-        // found otherwise than where it lies (a piece of a field read with enclosing
-        // characters): evaluated for each record into that copy.
+        // as the join pairs it (the key area's copy of its weights, engine/sort/vhgreci.cpp). So
+        // is a delimited one of a given length found otherwise than where it lies (a piece of a
+        // field read with enclosing characters): evaluated for each record into that copy.
         const ProcessingDescriptor* found = info->valueDescriptor;
         const bool delimited = found != nullptr && (found->kind == kDescDelimited ||
                                                     found->kind == kDescEnclosed);

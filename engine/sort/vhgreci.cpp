@@ -1020,7 +1020,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // length: the weight strings of its converted value so filled kept whole in the
         // record's variable section, level after level.
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
-        copies[*count].transform = static_cast<const CollatedPadding*>(item.routineParameter)->table;
+        const auto* padding = static_cast<const CollatedPadding*>(item.routineParameter);
+        copies[*count].transform = padding->table;
         copies[*count].filledLength = n->filledLength;
         copies[(*count)++].variable = 1;
         return true;

@@ -807,8 +807,9 @@ TEST_F(JoinCallerSequence, KeysRunningToTheirRecordsEndPairFilledToALongerPartne
   writeFile(dir_ + "/right.lf", "R1ab\nR2abcd\nR3b\nR4c\nR5abcd\n");
   writeFile(dir_ + "/leftend.txt", "L1ab  L2abcdL3b   L4c   ");
   writeFile(dir_ + "/rightfixed.txt", "ab    xR1\nabcd  xR2\nc     xR3\nabcdefxR4\n");
-  const std::string fixedLeft = "/INFILE " + dir_ + "/left.txt 10 /RECORDLAYOUT lr { lk CHARACTER 6 "
-                                "K_0000, lx CHARACTER 1, lp CHARACTER 2 } /JOINKEYS lk ";
+  const std::string fixedLeft = "/INFILE " + dir_ + "/left.txt 10 /RECORDLAYOUT lr { lk "
+                                "CHARACTER 6 K_0000, lx CHARACTER 1, lp CHARACTER 2 } "
+                                "/JOINKEYS lk ";
   // Descending by six bytes: "c", "b", "abcdef", "abcd" (R2 before R5), "ab"; a missing payload
   // at a fixed place blank.
   const std::string againstLeft = "  R4\nL3R3\nL4  \nL2R2\nL2R5\nL1R1\n";
