@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Generic/Utilities/EncodingEnum.h"
 #include "common/ValueHandling/FieldEncodingDescriptor.h"
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
@@ -674,6 +675,12 @@ bool wideRecords() {
   return task != nullptr && vhinf_wide_records(&task->inputList, blank) > 1;
 }
 
+// Whether the task's records are of one EBCDIC code page (their text read as the characters its
+// bytes stand for).
+bool codePageRecords() {
+  return isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+}
+
 // Whether the value is read from the record at a fixed place, not computed by the task (a
 // delimited one is found as the characters it holds, vh_setup_delimited_key_part).
 bool foundInRecords(const FieldProcessingInfo* info) {
@@ -859,11 +866,18 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *variable = 1;
+        } else if (flags->filledLength > length && !comparedByValueWhereItLies(info, flags)) {
+          // Such a value not compared where it lies (a text at a fixed place running to its
+          // record's end, of records shorter than its partner's length): kept in the record's
+          // variable section as its record holds it and handed to the routine filled with the
+          // key fill byte to the partner's length (vh_compare_caller_sequence_padded), as the
+          // join pairs it.
+          vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                     collation->callerRoutine, nullptr, compareCode, flags->pad);
+          part->filledLength = flags->filledLength;
+          part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+          *variable = 1;
         } else if (flags->filledLength > length) {
-          if (!comparedByValueWhereItLies(info, flags))
-            vh_raise_not_built(
-                "not built: join keys shorter than their partner compared by a caller's routine, "
-                "other than text at a fixed place compared where it lies or a delimited field");
           part->filledLength = flags->filledLength;
           part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
           *compareCode = 18;
@@ -949,17 +963,33 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         *variable = 1;
         break;
       }
+      if (flags->filledLength > length && transformed && locale == 0 &&
+          convertedBeyondKeyArea(info) && info->fixedLength != 0 && info->varyingLength == 0) {
+        // A text read in another encoding whose conversion may give more than a copy in the key
+        // area takes (a key of an EBCDIC code page read in its partner's encoding), shorter than
+        // its partner: the weight strings of its converted value filled with the key fill byte
+        // to the partner's length (a longer value whole) kept whole in the record's variable
+        // section, as the join weighs it.
+        vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, 0,
+                                   reinterpret_cast<const void*>(&vh_compare_weight_strings),
+                                   nullptr, compareCode, flags->pad);
+        part->filledLength = flags->filledLength;
+        part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
+        *variable = 1;
+        break;
+      }
       if (flags->filledLength > length && locale != 0) {
-        // A join key of two- or four-byte characters at a fixed place weighed by the locale
-        // through the task's changes to its order, shorter than its partner: weighed filled with
-        // the encoding's blanks to the partner's length, as the join pairs it (the key area's
-        // copy of its weights, engine/sort/vhgreci.cpp). So is a delimited one of a given length
-        // found otherwise than where it lies (a piece of a field read with enclosing
-        // characters): evaluated for each record into that copy.
+        // A join key of two- or four-byte characters, or of the records' EBCDIC code page, at a
+        // fixed place weighed by the locale through the task's changes to its order, shorter
+        // than its partner: weighed filled with the encoding's blanks to the partner's length,
+        // as the join pairs it (the key area's copy of its weights, engine/sort/vhgreci.cpp). So
+        // is a delimited one of a given length found otherwise than where it lies (a piece of a
+        // field read with enclosing characters): evaluated for each record into that copy.
         const ProcessingDescriptor* found = info->valueDescriptor;
         const bool delimited = found != nullptr && (found->kind == kDescDelimited ||
                                                     found->kind == kDescEnclosed);
-        if (collation->weights == nullptr || !wideRecords() || info->fixedLength == 0 ||
+        if (collation->weights == nullptr || (!wideRecords() && !codePageRecords()) ||
+            info->fixedLength == 0 ||
             (!plainField(found) && !delimited) || (info->varyingLength != 0 && !delimited))
           vh_raise_not_built(
               "not built: join keys shorter than their partner collated by the locale, other "

@@ -1059,6 +1059,21 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[(*count)++].variable = 1;
         return true;
       }
+      if (n->kind == kKeyPartVariable && n->dataType == kTypeCharacter && d != nullptr &&
+          d->kind == kDescTextRoutine && d->length > kLongestFoundLocaleText &&
+          !unicodeText(n) && item.nullKind != 2 && n->filledLength > 0 &&
+          item.compareRoutine == &vh_compare_weight_strings_padded &&
+          item.routineParameter != nullptr) {
+        // Such a text weighed through a sequence's transform filled to a longer join partner's
+        // length: the weight strings of its converted value so filled kept whole in the
+        // record's variable section, level after level.
+        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        const auto* padding = static_cast<const CollatedPadding*>(item.routineParameter);
+        copies[*count].transform = padding->table;
+        copies[*count].filledLength = n->filledLength;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (computedForCaller(item, n)) {
         // A text the task computes (a derived field) compared by a caller's routine: evaluated
         // for each record into a copy of the length the routine reads (the field's, or its

@@ -343,9 +343,14 @@ void weighByLocale(const KeyAreaCopySlot& copy, const unsigned char* value, int3
   if (given > 0) std::memcpy(text.data(), value, static_cast<size_t>(given));
   const int32_t w = copy.locale->wide.width;
   const int32_t low = copy.locale->wide.bigEndian != 0 ? w - 1 : 0;
+  // Text of an EBCDIC code page is filled with the code page's characters (the pad byte and the
+  // blank as ISO 8859-1 characters), which it is read as.
+  const unsigned char* page = copy.locale->wide.fromLatin1;
+  const uint8_t padCharacter = page != nullptr ? page[pad] : pad;
+  const uint8_t blank = page != nullptr ? page[static_cast<uint8_t>(' ')] : ' ';
   for (int32_t k = given; k < filled; ++k) {
     const int32_t within = (k - given) % w;
-    text[k] = within != low ? 0 : k < copy.length ? pad : ' ';
+    text[k] = within != low ? 0 : k < copy.length ? padCharacter : blank;
   }
   vh_weigh_by_locale(text.data(), filled, filled, pad, copy.locale->changes, copy.locale->place,
                      to, &copy.locale->wide);

@@ -36,6 +36,12 @@ int fourBytesDescending(const void* a, const void* b) {
   return r == 0 ? 0 : (r > 0 ? -1 : 1);
 }
 
+// Six bytes from where each value starts, the higher first.
+int sixBytesDescending(const void* a, const void* b) {
+  const int r = std::memcmp(a, b, 6);
+  return r == 0 ? 0 : (r > 0 ? -1 : 1);
+}
+
 // Three hundred bytes from where each value starts, the higher first.
 int longDescending(const void* a, const void* b) {
   const int r = std::memcmp(a, b, 300);
@@ -789,6 +795,44 @@ TEST_F(JoinCallerSequence, OneByteKeyNamingTheRoutineBesideAWideKey) {
               std::string::npos)
         << log_;
   }
+}
+
+TEST_F(JoinCallerSequence, KeysRunningToTheirRecordsEndPairFilledToALongerPartner) {
+  // A key at a fixed place without a length of its own (from its start to its record's end) in
+  // records that leave it shorter than its partner, the routine reading six bytes: each value is
+  // handed to it filled with blanks to six, in the pairing and in its side's sort alike (it
+  // stopped as not built). "ab" pairs with "ab    ", not with "abcdef", and orders after "abcd".
+  writeFile(dir_ + "/left.txt", "ab    xL1\nabcd  xL2\nb     xL3\nabcdefxL4\n");
+  writeFile(dir_ + "/right.txt", "R1ab  R2abcdR3b   R4c   R5abcd");
+  writeFile(dir_ + "/right.lf", "R1ab\nR2abcd\nR3b\nR4c\nR5abcd\n");
+  writeFile(dir_ + "/leftend.txt", "L1ab  L2abcdL3b   L4c   ");
+  writeFile(dir_ + "/rightfixed.txt", "ab    xR1\nabcd  xR2\nc     xR3\nabcdefxR4\n");
+  const std::string fixedLeft = "/INFILE " + dir_ + "/left.txt 10 /RECORDLAYOUT lr { lk "
+                                "CHARACTER 6 K_0000, lx CHARACTER 1, lp CHARACTER 2 } "
+                                "/JOINKEYS lk ";
+  // Descending by six bytes: "c", "b", "abcdef", "abcd" (R2 before R5), "ab"; a missing payload
+  // at a fixed place blank.
+  const std::string againstLeft = "  R4\nL3R3\nL4  \nL2R2\nL2R5\nL1R1\n";
+  struct Case {
+    std::string sides, expected;
+  };
+  const Case cases[] = {
+      // Records of six bytes: the key of four from the third byte.
+      {fixedLeft + "/INFILE " + dir_ + "/right.txt 6 FIXED /RECORDLAYOUT rr { rp CHARACTER 2, rk "
+                   "CHARACTER } /JOINKEYS rk",
+       againstLeft},
+      // Lines of at most six bytes: the key the bytes of each after its second.
+      {fixedLeft + "/INFILE " + dir_ + "/right.lf STREAM LF 6 /RECORDLAYOUT rr { rp CHARACTER "
+                   "2, rk CHARACTER } /JOINKEYS rk",
+       againstLeft},
+      // The key running to its record's end on the left, its partner naming the routine.
+      {"/INFILE " + dir_ + "/leftend.txt 6 FIXED /RECORDLAYOUT lr { lp CHARACTER 2, lk CHARACTER } "
+       "/JOINKEYS lk /INFILE " + dir_ + "/rightfixed.txt 10 /RECORDLAYOUT rr { rk CHARACTER 6 "
+       "K_0000, rx CHARACTER 1, rp CHARACTER 2 } /JOINKEYS rk",
+       "L4R3\nL3  \n  R4\nL2R2\nL1R1\n"},
+  };
+  for (const Case& c : cases)
+    expectEveryMethod("lq 1 CHARACTER 1", c.sides, &sixBytesDescending, c.expected);
 }
 
 }  // namespace TALVANE_UNITY_ID

@@ -1264,7 +1264,8 @@ def ebcdic_keys_take_their_partners_sequence(work):
     decline the hash join, which asked for writes the same pairs). A shorter EBCDIC key under
     the ignoring sequence, on either side, weighs filled to its partner's length on its side's
     sort as in the pairing ("a-" filled "a- " apart from "a  "; it stopped before the run), also
-    against a partner of 300 bytes (it stopped as not built)."""
+    against a partner of 300 bytes (it stopped as not built), the EBCDIC key too of more bytes
+    than a sort's key area copies (260, 270; it stopped as not built)."""
     rng = random.Random(59)
     apart = "aAbB9-[]!|"
     folded = ("ASCII FOLDED", lambda k: k.upper().encode())
@@ -1283,6 +1284,9 @@ def ebcdic_keys_take_their_partners_sequence(work):
         # Partners longer than a copy in a sort's key area takes.
         ("'-' ignored, EBCDIC left shorter than 300", ignored, "left", 4, 300, apart),
         ("'-' ignored, EBCDIC right shorter than 300", ignored, "right", 5, 300, apart),
+        # EBCDIC keys longer than such a copy too.
+        ("'-' ignored, EBCDIC left of 260 shorter than 300", ignored, "left", 260, 300, apart),
+        ("'-' ignored, EBCDIC right of 270 shorter than 300", ignored, "right", 270, 300, apart),
         ("locale, EBCDIC left", by_locale, "left", 6, 6, apart),
         ("locale, EBCDIC right shorter", by_locale, "right", 5, 6, apart),
     )
@@ -6822,7 +6826,7 @@ def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
     alone ("a--" weighs "a" before "a\\t-"'s "a\\t", filled "a " after "a\\t ", a tab weighing
     below a blank), so a side sorted at its own length misses the merge join's pairs. The pairs
     and both sides' unpaired records are python3's strxfrm of the keys so changed, whichever
-    method runs the join."""
+    method runs the join. So are those of such keys of records of an EBCDIC code page."""
     rng = random.Random(5381)
     fixture = ["a--", "a\t-", "a-", "a\t", "a", "", "-", "\t", "-a\t", "a-b", "ab"]
 
@@ -6852,6 +6856,35 @@ def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
                                             encoding, codec)
             task = join_through_changes(fields, forms, encoding)
             name = f"wide fixed keys {lengths} filled through the locale's changes {encoding}"
+            for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
+                wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
+    # Records of an EBCDIC code page (037, 500) are weighed so too, as the characters their bytes
+    # stand for, filled with the code page's blank X'40' (it stopped as not built). Their keys
+    # hold no character the code page lacks.
+    paged = {name: [(k.replace("\u2c41", "b"), p) for k, p in records]
+             for name, records in sides.items()}
+    for lengths in ((3, 4), (4, 3)):
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+        right = [(locale.strxfrm(weighed(k, lengths[1])), p) for k, p in paged["right"]]
+        rows, paired = [], set()
+        for k, p in paged["left"]:
+            w = locale.strxfrm(weighed(k, lengths[0]))
+            partners = [rp for rw, rp in right if rw == w]
+            paired.update(partners)
+            rows += [p + rp for rp in partners] or [p + " " * 5]
+        rows = sorted(rows + [" " * 5 + rp for _, rp in right if rp not in paired])
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for encoding, codec in (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")):
+            fields, forms = [], {}
+            for (side, records), length in zip(paged.items(), lengths):
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(k[:length].ljust(length) + p + "\n"
+                                    for k, p in records).encode(codec))
+                fields.append(f"{side[0]}k 1 CHARACTER {length}, "
+                              f"{side[0]}p {length + 1} CHARACTER 5")
+                forms[side] = f"STREAM LF ENCODING {encoding}"
+            task = join_through_changes(fields, forms, encoding)
+            name = f"code page fixed keys {lengths} filled through the locale's changes {encoding}"
             for method in ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}):
                 wide_pairs_are(work, f"{name} {method}", task, method, codec, rows)
 
