@@ -6884,6 +6884,14 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         ("the locale's order beside a delimited key to its field's end on the left",
          "en_US.utf8", wide, "1:", "right", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True,
          WIDE_ENCODINGS, locale.strxfrm, "", ""),
+        # So is a span of two whole fields ("1: - 2:"), weighed filled to the derived field's
+        # 9 bytes (the span took no sequence and compared by its bytes: it stopped as not built).
+        ("the locale's order beside a span of delimited fields", "en_US.utf8", "aAb-", "1: - 2:",
+         "right", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS, locale.strxfrm,
+         "", ""),
+        ("the locale's order beside a span of delimited fields on the right", "en_US.utf8",
+         "aAb-", "1: - 2:", "left", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS,
+         locale.strxfrm, "", ""),
         ("the locale of the derived field beside a delimited key", "en_US.utf8", wide,
          "1:1 - 1:3", "left", "/COLLATINGSEQUENCE sl LOCALE\n", True, WIDE_ENCODINGS,
          locale.strxfrm, "", " sl"),
@@ -6940,7 +6948,11 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
     """The cases of derived_keys_of_wide_records_pair_by_their_text, under its collation."""
     for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
         weigh, *named, size = (list(weighing) + [9])[:4] if weighing else (str, "", "", 9)
-        records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
+        # Over a span of two delimited fields both sides hold two fields of the letters: the
+        # partner key and the field the derived one is made of span them.
+        span = layout == "1: - 2:"
+        records = {side: [(key(letters) + ("," + key(letters) if span else ""),
+                           "%s%04d" % (side[0].upper(), i)) for i in range(count)]
                    for side, count in (("left", 400), ("right", 300))}
         partner = "left" if derived == "right" else "right"
         # The key each side compares: the wide key's characters it reads, the derived field's
@@ -6977,8 +6989,10 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
                     forms[side] = f"STREAM LF ENCODING {encoding}"
                 else:
                     lines = [f"{k},{p}" for k, p in rows]
-                    fields.append(f"{s}k {layout}{named_by[side]}, {s}p 2:" if side == partner
-                                  else f"{s}f 1:, {s}p 2:")
+                    payload = "3:" if span else "2:"
+                    fields.append(f"{s}k {layout}{named_by[side]}, {s}p {payload}"
+                                  if side == partner else
+                                  f"{s}f {layout if span else '1:'}, {s}p {payload}")
                     forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
