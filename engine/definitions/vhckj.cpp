@@ -202,14 +202,15 @@ bool pieceOfOneField(const FieldDefinition* field) {
   return d.endOffset > 0 && d.endField <= d.startField;
 }
 
-// 1 when a field is one delimited field running to its end ("1:"), or a span of delimited
-// fields running to its last one's end ("1: - 2:"): its text has no length of its own.
+// 1 when a field is one delimited field running to its end ("1:"), or a span of whole delimited
+// fields ("1: - 2:"): its text has no length of its own.
 bool wholeDelimitedFields(const FieldDefinition* field) {
   constexpr int32_t kLayoutField = 2;
   if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
       field->layout.positionPart->subKind != 2)
     return false;
-  return field->layout.positionPart->delimited.endOffset <= 0;
+  const auto& d = field->layout.positionPart->delimited;
+  return d.endOffset <= 0 && (d.endField <= d.startField || d.startOffset <= 1);
 }
 
 // 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
@@ -519,10 +520,9 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
-    // So is one delimited field of such records running to its end, or a span of such fields
-    // running to its last one's end ("1: - 2:"): its converted text, without
-    // a length, is weighed filled to the held text's length by the locale on its side's sort and
-    // in the pairing alike.
+    // So is one delimited field of such records running to its end, or a span of whole such
+    // fields ("1: - 2:"): its converted text, without a length, is weighed filled to the held
+    // text's length by the locale on its side's sort and in the pairing alike.
     const bool wholeWide = wholeDelimitedFields(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
