@@ -202,15 +202,15 @@ bool pieceOfOneField(const FieldDefinition* field) {
   return d.endOffset > 0 && d.endField <= d.startField;
 }
 
-// 1 when a field is one delimited field running to its end ("1:"): its text has no length of
-// its own.
-bool wholeDelimitedField(const FieldDefinition* field) {
+// 1 when a field is one delimited field running to its end ("1:"), or a span of whole delimited
+// fields ("1: - 2:"): its text has no length of its own.
+bool wholeDelimitedFields(const FieldDefinition* field) {
   constexpr int32_t kLayoutField = 2;
   if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
       field->layout.positionPart->subKind != 2)
     return false;
   const auto& d = field->layout.positionPart->delimited;
-  return d.endOffset <= 0 && d.endField <= d.startField;
+  return d.endOffset <= 0 && (d.endField <= d.startField || d.startOffset <= 1);
 }
 
 // 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
@@ -520,10 +520,10 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
-    // So is one delimited field of such records running to its end: its converted text, without
-    // a length, is weighed filled to the held text's length by the locale on its side's sort and
-    // in the pairing alike.
-    const bool wholeWide = wholeDelimitedField(converted->checkedField) &&
+    // So is one delimited field of such records running to its end, or a span of whole such
+    // fields ("1: - 2:"): its converted text, without a length, is weighed filled to the held
+    // text's length by the locale on its side's sort and in the pairing alike.
+    const bool wholeWide = wholeDelimitedFields(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
                                      own.format) != 1)

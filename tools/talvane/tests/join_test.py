@@ -7258,7 +7258,9 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
     by it beside a delimited key of a given length too (the key's converted text was taken as long
     as its characters in bytes, cut in its side's sort, and lost pairs), and beside a delimited key
     to its field's end, whose converted text is weighed filled with blanks to the derived field's
-    9 bytes on its side's sort as in the pairing, on either side (it stopped as not built). A key
+    9 bytes on its side's sort as in the pairing, on either side (it stopped as not built), and so
+    beside a span of two whole delimited fields ("1: - 2:"), also with the sides sorted through
+    sortwork in a megabyte (the span compared by its bytes, and it stopped as not built). A key
     at a fixed place weighed by ASCII FOLDED (named by it, by the derived field or by the task)
     weighs the derived field's text by that table too, a byte of the task's characters at a time,
     as its own sort weighs it ("abc" pairs with "ABC"; the table was dropped and they paired by
@@ -7314,6 +7316,18 @@ def derived_keys_of_wide_records_pair_by_their_text(work):
         ("the locale's order beside a delimited key to its field's end on the left",
          "en_US.utf8", wide, "1:", "right", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True,
          WIDE_ENCODINGS, locale.strxfrm, "", ""),
+        # So is a span of two whole fields ("1: - 2:"), weighed filled to the derived field's
+        # 9 bytes (the span took no sequence and compared by its bytes: it stopped as not built).
+        ("the locale's order beside a span of delimited fields", "en_US.utf8", "aAb-", "1: - 2:",
+         "right", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS, locale.strxfrm,
+         "", ""),
+        ("the locale's order beside a span of delimited fields on the right", "en_US.utf8",
+         "aAb-", "1: - 2:", "left", "/COLLATINGSEQUENCE DEFAULT LOCALE\n", True, WIDE_ENCODINGS,
+         locale.strxfrm, "", ""),
+        ("the locale's order beside a span of delimited fields through sortwork", "en_US.utf8",
+         "aAb-", "1: - 2:", "right",
+         "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n/COLLATINGSEQUENCE DEFAULT LOCALE\n", True,
+         WIDE_ENCODINGS[:1], locale.strxfrm, "", ""),
         ("the locale of the derived field beside a delimited key", "en_US.utf8", wide,
          "1:1 - 1:3", "left", "/COLLATINGSEQUENCE sl LOCALE\n", True, WIDE_ENCODINGS,
          locale.strxfrm, "", " sl"),
@@ -7370,8 +7384,19 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
     """The cases of derived_keys_of_wide_records_pair_by_their_text, under its collation."""
     for name, where, letters, layout, derived, sequence, pairs, encodings, *weighing in cases:
         weigh, *named, size = (list(weighing) + [9])[:4] if weighing else (str, "", "", 9)
-        records = {side: [(key(letters), "%s%04d" % (side[0].upper(), i)) for i in range(count)]
-                   for side, count in (("left", 400), ("right", 300))}
+        # Over a span of two delimited fields both sides hold two fields of the letters: the
+        # partner key and the field the derived one is made of span them.
+        span = layout == "1: - 2:"
+        # Under a small /MEMORY the sides are long enough for their sorts to go through sortwork.
+        counts = (("left", 40000), ("right", 4000)) if "/MEMORY" in sequence else \
+            (("left", 400), ("right", 300))
+        def payload(side, i):
+            # Five characters: the side's letter and four base-36 digits.
+            digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+            return side[0].upper() + "".join(digits[i // 36 ** n % 36] for n in (3, 2, 1, 0))
+        records = {side: [(key(letters) + ("," + key(letters) if span else ""), payload(side, i))
+                          for i in range(count)]
+                   for side, count in counts}
         partner = "left" if derived == "right" else "right"
         # The key each side compares: the wide key's characters it reads, the derived field's
         # whole text; equal filled with blanks.
@@ -7407,8 +7432,10 @@ def derived_keys_of_wide_records_pair_by_their_text_in(work, key, cases):
                     forms[side] = f"STREAM LF ENCODING {encoding}"
                 else:
                     lines = [f"{k},{p}" for k, p in rows]
-                    fields.append(f"{s}k {layout}{named_by[side]}, {s}p 2:" if side == partner
-                                  else f"{s}f 1:, {s}p 2:")
+                    payload = "3:" if span else "2:"
+                    fields.append(f"{s}k {layout}{named_by[side]}, {s}p {payload}"
+                                  if side == partner else
+                                  f"{s}f {layout if span else '1:'}, {s}p {payload}")
                     forms[side] = f"STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}"
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
