@@ -1158,14 +1158,22 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
           (computed || (n->position >= 0 && n->valueDescriptor == nullptr)) &&
           n->sourceLength > 0 && n->keyLength == n->sourceLength * collation->weights->width &&
           at + n->keyLength <= item.offset + item.length) {
-        // Such a value, or a field at a fixed place (a derived field that names it alone), that
-        // shares its item with other parts: its bytes as the record holds them (what a short
-        // record lacks as the pad byte) or as the task computes them, copied as the weight
-        // strings of the sequence's transform at its place in the item's copy.
-        copies[(*count)++] =
-            KeyAreaCopy{index,   computed ? 0 : n->position, n->sourceLength,  at - item.offset,
-                        item.length, nullptr, 1, computed ? n->valueDescriptor : nullptr,
-                        nullptr, nullptr, collation->weights};
+        // Such a value sharing its item with other parts, or a field at a fixed place (a
+        // derived field that names it alone) collated so: its bytes as the task computes them
+        // or as the record holds them (what a short record lacks as the pad byte), filled with
+        // the pad byte to its length and copied as the weight strings of the sequence's
+        // transform at its place in the item's copy.
+        copies[(*count)++] = KeyAreaCopy{index,
+                                         computed ? 0 : n->position,
+                                         n->sourceLength,
+                                         at - item.offset,
+                                         item.length,
+                                         nullptr,
+                                         1,
+                                         computed ? n->valueDescriptor : nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         collation->weights};
         continue;
       }
       if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
