@@ -1216,6 +1216,29 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                          n->valueDescriptor, nullptr, nullptr, transform};
         return true;
       }
+      if (collation != nullptr && collation->weights != nullptr && collation->localeFlag == 0 &&
+          collation->callerRoutine == nullptr &&
+          (computed || (n->position >= 0 && n->valueDescriptor == nullptr)) &&
+          n->sourceLength > 0 && n->keyLength == n->sourceLength * collation->weights->width &&
+          at + n->keyLength <= item.offset + item.length) {
+        // Such a value sharing its item with other parts, or a field at a fixed place (a
+        // derived field that names it alone) collated so: its bytes as the task computes them
+        // or as the record holds them (what a short record lacks as the pad byte), filled with
+        // the pad byte to its length and copied as the weight strings of the sequence's
+        // transform at its place in the item's copy.
+        copies[(*count)++] = KeyAreaCopy{index,
+                                         computed ? 0 : n->position,
+                                         n->sourceLength,
+                                         at - item.offset,
+                                         item.length,
+                                         nullptr,
+                                         1,
+                                         computed ? n->valueDescriptor : nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         collation->weights};
+        continue;
+      }
       if (collation == nullptr || collation->table == nullptr || collation->weights != nullptr ||
           (n->position < 0 && !computed) || n->keyLength != n->sourceLength * width ||
           at + n->keyLength > item.offset + item.length) {

@@ -555,6 +555,10 @@ void vh_build_key_area_values(const KeyAreaPlan* plan, unsigned char* area,
       weighBytes(copy, data + copy.source, present, plan->padByte, area + copy.target);
       continue;
     }
+    if (copy.transform != nullptr) {
+      weighStrings(copy, data + copy.source, present, plan->padByte, area + copy.target);
+      continue;
+    }
     std::memcpy(area + copy.target, data + copy.source, static_cast<size_t>(present));
     if (copy.blank != nullptr) {
       for (int32_t k = present; k < copy.length; ++k)

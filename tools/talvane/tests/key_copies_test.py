@@ -454,6 +454,86 @@ def derived_keys_of_indicated_fields_by_a_transform(work):
                           got if status == 0 else b"", expected, err)
 
 
+def multinational(text):
+    """The weights of a Latin-1 text by MULTINATIONAL, level by level as its sort compares them:
+    the base letters (accents and case dropped, "\xdf" as "SS", the signs "\xd7" and "\xf7"
+    followed by a weight 1), the letters without case, then the case (a small letter first)."""
+    latin = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPS"  # the capitals of 192-223
+
+    def small(b):
+        return 97 <= b <= 122 or (224 <= b <= 254 and b != 247)
+
+    def base(b):
+        b = b - 32 if small(b) else b
+        return ord(latin[b - 192]) if 192 <= b <= 222 and b != 215 else 89 if b == 255 else b
+    first = []
+    for b in text:
+        first += [83, 83] if b == 223 else [b, 1] if b in (215, 247) else [base(b)]
+    return (tuple(first), tuple(b - 32 if small(b) else b for b in text),
+            tuple(1 if small(b) else 2 for b in text))
+
+
+def summaries_by_fields_weighed_by_a_transform(work):
+    """Summaries keyed by fields at a fixed place collated by a sequence whose weights are not
+    one a byte (MULTINATIONAL; ASCII NULLCHAR '-' FOLDED), named through derived fields: one
+    naming a field alone, two such adjacent keys (one compared item), and two derived of a
+    length, ascending and descending, in memory and through sortwork, with one reader and three:
+    each group folds the records whose fields (filled with blanks where a record ends inside
+    them) weigh alike, in the order python3 gives the weights (they stopped as not built)."""
+    rng = random.Random(5388)
+    letters = "aAbsS\xdf\xe9-"
+
+    def text(n):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(n + 1)))
+    lines = []
+    for _ in range(3000):
+        kf, kj = text(4).ljust(8), text(3)
+        # Some records end inside kj.
+        lines.append(b"%5d" % rng.randrange(100) + (kf + kj).encode("latin-1") + b"\n")
+
+    def ignoring(value):
+        # Small letters, Latin-1's too, weigh as their capitals; '-' is left out.
+        folded = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                       for b in value.replace(b"-", b""))
+        return folded.ljust(len(value), b"\0")
+    fields = "/FIELDS n 1 EN 5, kf 6 CHARACTER 8, kj 14 CHARACTER 6\n"
+    cases = (
+        # (case, derived fields and keys, the fields a record is keyed by)
+        ("a derived field naming a field", "/DERIVEDFIELD dk kf\n/KEYS dk{d}\n",
+         lambda r: (r[5:13],)),
+        ("two adjacent keys naming fields", "/DERIVEDFIELD dk kf\n/DERIVEDFIELD dj kj\n"
+         "/KEYS dk{d}, dj{d}\n", lambda r: (r[5:13], r[13:19].ljust(6))),
+        ("two adjacent derived keys of a length",
+         "/DERIVEDFIELD dk kf 8 CHARACTER\n/DERIVEDFIELD dj kj 6 CHARACTER\n/KEYS dk{d}, dj{d}\n",
+         lambda r: (r[5:13], r[13:19].ljust(6))),
+    )
+    with open(os.path.join(work, "in.txt"), "wb") as f:
+        f.write(b"".join(lines))
+    records = [line[:-1] for line in lines]
+    for sequence, weights in (("MULTINATIONAL", multinational),
+                              ("ASCII NULLCHAR '-' FOLDED", ignoring)):
+        for name, keys, fields_of in cases:
+            def key(r):
+                return tuple(weights(v) for v in fields_of(r))
+            for direction in ("", " DESCENDING"):
+                groups = {}
+                for r in records:
+                    if key(r) in groups:
+                        groups[key(r)][0] += int(r[:5])
+                    else:
+                        groups[key(r)] = [int(r[:5]), r]
+                expected = b"".join(b"%5d" % groups[k][0] + groups[k][1][5:] + b"\n"
+                                    for k in sorted(groups, reverse=direction != ""))
+                for memory_name, memory in MEMORY:
+                    for readers_name, readers in READERS:
+                        task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{memory}"
+                                "/INFILE in.txt STREAM LF\n" + fields + keys.format(d=direction) +
+                                "/SUMMARIZE TOTAL n\n/OUTFILE out.txt OVERWRITE STREAM LF\n")
+                        status, got, err = run(work, task, readers)
+                        check(f"summary by {sequence}, {name}{direction.lower()}, {memory_name}, "
+                              f"{readers_name}", got if status == 0 else b"", expected, err)
+
+
 def gnu_sorted(work, lines, awk_keys, sort_keys, collation="C"):
     """The lines in the order of GNU sort -s over keys awk computes from each line (awk_keys: the
     awk expressions, joined ahead of the line by \x01), sort_keys its -k options over them,
@@ -1439,6 +1519,7 @@ def main():
         computed_keys(work)
         merges_by_computed_keys(work)
         derived_keys_of_indicated_fields_by_a_transform(work)
+        summaries_by_fields_weighed_by_a_transform(work)
         unlengthed_keys(work)
         unlengthed_nullable_keys(work)
         unlengthed_sequence_keys(work)
