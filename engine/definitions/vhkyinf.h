@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct WideLocaleForm;
+
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct KeyDefinition;
@@ -39,6 +41,9 @@ struct KeyPartFlags {
                                  // (kKeyAggregationDimension)
   int32_t wideWeighed;  // a delimited text of two- or four-byte characters weighed by its
                         // sequence's table a byte at a time (kKeyWeighedWide)
+  // such a text of two- or four-byte characters weighed as the locale's characters
+  // (KeyDefinition::localeCharacters; none: as its bytes)
+  const WideLocaleForm* localeCharacters;
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

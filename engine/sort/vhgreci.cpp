@@ -956,8 +956,16 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
         // A text the task computes without a length it keeps within, collated by the locale as
         // it stands: its weights kept whole in the record's variable section (of the value
-        // filled to a join partner's length where its part asks for it).
-        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        // filled to a join partner's length where its part asks for it). A join key of records
+        // of two- or four-byte characters is weighed as the locale's characters it holds.
+        const KeyAreaLocale* asCharacters = nullptr;
+        if (n->localeCharacters != nullptr) {
+          auto* read = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+          *read = KeyAreaLocale{nullptr, 0, *n->localeCharacters, 0};
+          asCharacters = read;
+        }
+        copies[*count] =
+            KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, asCharacters};
         copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
         return true;

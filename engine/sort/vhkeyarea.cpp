@@ -622,19 +622,27 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
 // Weighs a value of two- or four-byte characters into the variable section as weighWhole does,
 // read as the locale's characters (through the task's changes to the locale's order where form
 // holds them), filled with blanks of its encoding (the pad byte in each character's low byte) to
-// filledLength bytes.
+// filledLength bytes, the whole such characters beyond that length left out.
 int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* value,
                        int32_t length, int32_t at, const WideLocaleForm& form,
                        int32_t filledLength, uint8_t pad) {
   thread_local std::vector<unsigned char> filled;
   thread_local std::vector<char> text;
   const int32_t w = form.width;
-  const int32_t full = std::max(length, filledLength);
-  if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
-  if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
   const int32_t low = form.bigEndian != 0 ? w - 1 : 0;
   // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
   const uint8_t padCharacter = form.fromLatin1 != nullptr ? form.fromLatin1[pad] : pad;
+  const auto isPad = [&](const unsigned char* c) {
+    for (int32_t b = 0; b < w; ++b) {
+      if (c[b] != (b == low ? padCharacter : 0)) return false;
+    }
+    return true;
+  };
+  while (filledLength > 0 && w > 1 && length - w >= filledLength && isPad(value + length - w))
+    length -= w;
+  const int32_t full = std::max(length, filledLength);
+  if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
+  if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
   for (int32_t k = length; k < full; ++k) filled[k] = (k - length) % w == low ? padCharacter : 0;
   const auto room = static_cast<size_t>(vh_wide_locale_room(full, w));
   if (text.size() < room) text.resize(room);

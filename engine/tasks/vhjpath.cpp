@@ -1561,6 +1561,13 @@ bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t len
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
+// 1 when a key is a text the task computes without a length in records of two- or four-byte
+// characters weighed as the locale's characters (wideComputedByLocale), which its side's sort
+// weighs so too.
+bool keptAsLocaleCharacters(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.wideLocale.width > 1;
+}
+
 // 1 when a text the task computes without a length is weighed as a whole filled to its partner's
 // length at a fixed place (weighFilledToFixed): its side's sort weighs the values it keeps whole
 // so filled (KeyDefinition::keptFilledLength), not as a key of a length of its own.
@@ -1695,6 +1702,12 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
                       sizeof key->filledCharacter);
           key->filledCharacterWidth = side->keys[i].fillWidth;
         }
+      }
+      // Text of two- or four-byte characters weighed by the locale as its characters.
+      if (keptAsLocaleCharacters(side->keys[i])) {
+        auto* form = static_cast<WideLocaleForm*>(zeroed(sizeof(WideLocaleForm)));
+        *form = side->keys[i].wideLocale;
+        key->localeCharacters = form;
       }
       if (keptWholeFilled(side->keys[i])) {
         key->keptFilledLength = side->keys[i].weighLength;
@@ -2918,6 +2931,84 @@ void planJoinMemory(TaskDefinition* task, JoinControl* control) {
   control->info.joinMemory = control->memoryAvailable;
 }
 
+// A key the task computes without a length (computedWithoutLength) in records of two- or four-
+// byte characters, weighed by the locale as it stands: its value holds its text in the records'
+// encoding (every source of a task is in one), not an encoding of its own. Such text is weighed
+// as the locale's characters it holds, not its bytes (vhwideloc.h), on its side's sort as in the
+// pairing: the sort is handed the form it is read in (KeyDefinition::localeCharacters).
+bool wideComputedByLocale(const JoinSideRun* side, const JoinKeyItem& key, uint8_t blank[4],
+                          int32_t* width) {
+  *width = sideBlank(side, blank);
+  return key.kind == kJoinValueEvaluated && key.dataType == kTypeCharacter && key.byLocale != 0 &&
+         key.localeChanges == nullptr && key.transform == nullptr && key.valueRoutine == nullptr &&
+         key.compare == nullptr && key.numberText == nullptr && key.encodedBlank == 0 &&
+         key.filledToPartner == 0 && key.wideLocale.width == 0 &&
+         key.wideLocale.codePage == nullptr && *width > 1 && side->keysBySource == nullptr &&
+         holdsRecordsText(side, key) && ownWholeEncoding(side, key) == nullptr;
+}
+
+// Such a key (wideComputedByLocale) whose partner lies at a fixed place of such records weighed
+// by the locale as it stands: weighed as the partner's values are, its characters filled with
+// the encoding's blanks (the key fill byte in each character's low byte) to the partner's length,
+// whole such characters beyond that length left out ("ab" pairs with "ab" and two blanks of a
+// partner of 4 characters, "ab" and five blanks too), a longer value weighed whole; its side's
+// sort weighs the values it keeps whole so filled (KeyDefinition::keptFilledLength), so that both
+// sides' sorts and the pairing order by the weights of the values filled to the partner's
+// length, which leaves the partner's own values as they are. False, the key left alone,
+// otherwise.
+bool weighWideFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
+                            const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  uint8_t blank[4] = {};
+  int32_t width = 0;
+  if (!wideComputedByLocale(side, *key, blank, &width) || partner.kind != kJoinValueFixed ||
+      partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
+      partner.localeChanges != nullptr || partner.transform != nullptr ||
+      partner.valueRoutine != nullptr || partner.fillWidth != width ||
+      std::memcmp(partner.fillCharacter, blank, static_cast<size_t>(width)) != 0 ||
+      partner.length <= 0 || partnerSide->keysBySource != nullptr)
+    return false;
+  key->weighLength = partner.length;
+  key->filledToPartner = 1;
+  key->weightWidth = 1;
+  key->padWeights[0] = 0;
+  key->fillByte = side->context->keyFillByte;
+  key->fillWidth = width;
+  // The fill character its side's sort fills the kept value with (vhkeyarea's weighWideWhole).
+  const WideLocaleForm form = vh_wide_locale_form(width, blank);
+  const int32_t low = form.bigEndian != 0 ? width - 1 : 0;
+  for (int32_t k = 0; k < width; ++k) key->fillCharacter[k] = k == low ? key->fillByte : 0;
+  key->wideLocale = form;
+  return true;
+}
+
+// Such a key (wideComputedByLocale) whose partner is a delimited field of such records collated
+// by the locale as it stands: a field without a length of its own, collated at its own length,
+// or within one field at a given length, then collated at its own length within it
+// (collateAsPartner, its side's sort ordering it so). Both compare by the locale's collating
+// routine at the values' own lengths as the locale's characters ("ab" pairs with "ab", not with
+// "ab" and a blank), as both sides' sorts order them (the key's side keeps the weights of each
+// value's characters whole). False otherwise (the run stops then; the partner may have changed).
+bool collateWideAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
+                                   JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  uint8_t blank[4] = {};
+  int32_t width = 0;
+  if (!wideComputedByLocale(side, *key, blank, &width) || partner->kind != kJoinValueDelimited ||
+      partner->joiner != nullptr || partner->dataType != kTypeCharacter ||
+      partnerSide->scanInfo == nullptr || partnerSide->scanInfo->width != width ||
+      std::memcmp(partnerSide->scanInfo->blank, blank, static_cast<size_t>(width)) != 0 ||
+      partnerSide->keysBySource != nullptr || partnerSide->inputScans != nullptr)
+    return false;
+  JoinKeyItem collated = *key;
+  if (!collateAtOwnLength(&collated) || collated.valueRoutine != &vh_locale_compare_lengths)
+    return false;
+  if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
+    return false;
+  if (partner->valueRoutine != &vh_locale_compare_lengths) return false;
+  *key = collated;
+  key->wideLocale = vh_wide_locale_form(width, blank);
+  return true;
+}
+
 }  // namespace
 
 void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
@@ -3018,7 +3109,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !collateAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
                                    &partnerSide->keys[i]) &&
         !collateFilledOwnEncoding(wholeSide, &wholeSide->keys[i], partnerSide,
-                                  &partnerSide->keys[i]))
+                                  &partnerSide->keys[i]) &&
+        !weighWideFilledToFixed(wholeSide, &wholeSide->keys[i], partnerSide,
+                                partnerSide->keys[i]) &&
+        !collateWideAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                       &partnerSide->keys[i]))
       vh_raise_not_built("not built: a join key the task computes without a length paired with a "
                          "key of another kind, other than texts of one-byte characters "
                          "delimited, at a fixed place or computed of one length compared as they "
