@@ -974,8 +974,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // Such a text collated by the locale through the task's changes to its order (one
         // weight a byte: folded, characters ignored): the weights of the changed text kept
         // whole there.
+        // A join key of records of two- or four-byte characters is changed and weighed as the
+        // locale's characters it holds.
         auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-        *weighed = KeyAreaLocale{changes, 0, WideLocaleForm{}};
+        *weighed = KeyAreaLocale{changes, 0,
+                                 n->localeCharacters != nullptr ? *n->localeCharacters
+                                                                : WideLocaleForm{}};
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
         copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;

@@ -2931,25 +2931,40 @@ void planJoinMemory(TaskDefinition* task, JoinControl* control) {
   control->info.joinMemory = control->memoryAvailable;
 }
 
+// Changes to the locale's order of one weight a byte, without levels or contractions, as the
+// locale's characters of two- or four-byte text take them (WideLocaleForm::changes); none: the
+// locale's order as it stands.
+bool byteChanges(const CollationTable* changes) {
+  return changes == nullptr ||
+         (changes->width == 1 && changes->levelCount == 0 && changes->twoToTwo == nullptr);
+}
+
+// 1 when two keys' changes to the locale's order weigh alike (each side holds its own table of
+// the task's sequence), or neither has any.
+bool sameLocaleChanges(const CollationTable* a, const CollationTable* b) {
+  return a == b || (a != nullptr && b != nullptr && sameWeights(a, b));
+}
+
 // A key the task computes without a length (computedWithoutLength) in records of two- or four-
-// byte characters, weighed by the locale as it stands: its value holds its text in the records'
-// encoding (every source of a task is in one), not an encoding of its own. Such text is weighed
-// as the locale's characters it holds, not its bytes (vhwideloc.h), on its side's sort as in the
-// pairing: the sort is handed the form it is read in (KeyDefinition::localeCharacters).
+// byte characters, weighed by the locale, as it stands or through the task's changes to its
+// order of one weight a byte: its value holds its text in the records' encoding (every source of
+// a task is in one), not an encoding of its own. Such text is weighed as the locale's characters
+// it holds (changed as those characters), not its bytes (vhwideloc.h), on its side's sort as in
+// the pairing: the sort is handed the form it is read in (KeyDefinition::localeCharacters).
 bool wideComputedByLocale(const JoinSideRun* side, const JoinKeyItem& key, uint8_t blank[4],
                           int32_t* width) {
   *width = sideBlank(side, blank);
   return key.kind == kJoinValueEvaluated && key.dataType == kTypeCharacter && key.byLocale != 0 &&
-         key.localeChanges == nullptr && key.transform == nullptr && key.valueRoutine == nullptr &&
-         key.compare == nullptr && key.numberText == nullptr && key.encodedBlank == 0 &&
-         key.filledToPartner == 0 && key.wideLocale.width == 0 &&
+         byteChanges(key.localeChanges) && key.transform == nullptr &&
+         key.valueRoutine == nullptr && key.compare == nullptr && key.numberText == nullptr &&
+         key.encodedBlank == 0 && key.filledToPartner == 0 && key.wideLocale.width == 0 &&
          key.wideLocale.codePage == nullptr && *width > 1 && side->keysBySource == nullptr &&
          holdsRecordsText(side, key) && ownWholeEncoding(side, key) == nullptr;
 }
 
 // Such a key (wideComputedByLocale) whose partner lies at a fixed place of such records weighed
-// by the locale as it stands: weighed as the partner's values are, its characters filled with
-// the encoding's blanks (the key fill byte in each character's low byte) to the partner's length,
+// by the locale alike: weighed as the partner's values are, its characters filled with the
+// encoding's blanks (the key fill byte in each character's low byte) to the partner's length,
 // whole such characters beyond that length left out ("ab" pairs with "ab" and two blanks of a
 // partner of 4 characters, "ab" and five blanks too), a longer value weighed whole; its side's
 // sort weighs the values it keeps whole so filled (KeyDefinition::keptFilledLength), so that both
@@ -2962,8 +2977,9 @@ bool weighWideFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
   int32_t width = 0;
   if (!wideComputedByLocale(side, *key, blank, &width) || partner.kind != kJoinValueFixed ||
       partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
-      partner.localeChanges != nullptr || partner.transform != nullptr ||
-      partner.valueRoutine != nullptr || partner.fillWidth != width ||
+      !sameLocaleChanges(key->localeChanges, partner.localeChanges) ||
+      partner.transform != nullptr || partner.valueRoutine != nullptr ||
+      partner.fillWidth != width ||
       std::memcmp(partner.fillCharacter, blank, static_cast<size_t>(width)) != 0 ||
       partner.length <= 0 || partnerSide->keysBySource != nullptr)
     return false;
@@ -2974,20 +2990,22 @@ bool weighWideFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
   key->fillByte = side->context->keyFillByte;
   key->fillWidth = width;
   // The fill character its side's sort fills the kept value with (vhkeyarea's weighWideWhole).
-  const WideLocaleForm form = vh_wide_locale_form(width, blank);
+  WideLocaleForm form = vh_wide_locale_form(width, blank);
   const int32_t low = form.bigEndian != 0 ? width - 1 : 0;
   for (int32_t k = 0; k < width; ++k) key->fillCharacter[k] = k == low ? key->fillByte : 0;
+  form.changes = key->localeChanges;
   key->wideLocale = form;
   return true;
 }
 
 // Such a key (wideComputedByLocale) whose partner is a delimited field of such records collated
-// by the locale as it stands: a field without a length of its own, collated at its own length,
-// or within one field at a given length, then collated at its own length within it
+// by the locale alike: a field without a length of its own, collated at its own length, or
+// within one field at a given length, then collated at its own length within it
 // (collateAsPartner, its side's sort ordering it so). Both compare by the locale's collating
 // routine at the values' own lengths as the locale's characters ("ab" pairs with "ab", not with
-// "ab" and a blank), as both sides' sorts order them (the key's side keeps the weights of each
-// value's characters whole). False otherwise (the run stops then; the partner may have changed).
+// "ab" and a blank; through the changes "a-b" with "ab" where '-' is ignored), as both sides'
+// sorts order them (the key's side keeps the weights of each value's characters whole). False
+// otherwise (the run stops then; the partner may have changed).
 bool collateWideAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
                                    JoinSideRun* partnerSide, JoinKeyItem* partner) {
   uint8_t blank[4] = {};
@@ -2998,14 +3016,22 @@ bool collateWideAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
       std::memcmp(partnerSide->scanInfo->blank, blank, static_cast<size_t>(width)) != 0 ||
       partnerSide->keysBySource != nullptr || partnerSide->inputScans != nullptr)
     return false;
+  const CollationTable* changes = key->localeChanges;
   JoinKeyItem collated = *key;
-  if (!collateAtOwnLength(&collated) || collated.valueRoutine != &vh_locale_compare_lengths)
-    return false;
+  if (!collateAtOwnLength(&collated)) return false;
   if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
     return false;
-  if (partner->valueRoutine != &vh_locale_compare_lengths) return false;
+  // Collated at its own length as it stands, or through the same changes (the partner's
+  // characters take them as the locale's: vhcetij_setup).
+  if (partner->valueRoutine != collated.valueRoutine ||
+      (changes != nullptr &&
+       !sameLocaleChanges(changes, static_cast<const CollationTable*>(partner->valueParameter))))
+    return false;
+  // (Through the changes it is collated as its partner, by vh_locale_compare_weighted, until
+  // both are read as the locale's characters changed: vhcetij_setup.)
   *key = collated;
   key->wideLocale = vh_wide_locale_form(width, blank);
+  key->wideLocale.changes = changes;
   return true;
 }
 
@@ -3400,6 +3426,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     for (int32_t k = 0; k < side->keyCount; ++k) {
       JoinKeyItem& key = side->keys[k];
       if (key.dataType != kTypeCharacter) continue;
+      // A text the task computes of such characters collated at its own length through the
+      // changes (collateWideAsDelimitedPartner): collated as the characters they change.
+      if (keptAsLocaleCharacters(key) && key.valueRoutine == &vh_locale_compare_weighted) {
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
+        continue;
+      }
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&
                          side->scanInfo->width > 1) ||
                         (key.kind == kJoinValueFixed && key.fillWidth > 1);

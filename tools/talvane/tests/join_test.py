@@ -4161,29 +4161,38 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
     ones filled with the encoding's blanks (or the /PADKEY character) to 4 characters, whole
     blanks beyond them left out ("ab" and "ab" with five blanks pair with "ab" and two); the merge
     join writes them in the order of the locale's weights of those characters (not of their
-    bytes: '\u0100' holds a 0 byte in UTF-16LE and sorts after 'a'). python3's pairs (strxfrm),
-    both sides' unpaired records kept, duplicates on both sides, every join method, in memory and
-    through sortwork."""
+    bytes: '\u0100' holds a 0 byte in UTF-16LE and sorts after 'a'); so too under the task's
+    changes to the locale's order (NULLCHAR '-'), which leave '-' out of the characters ("a-b"
+    pairs with "ab"). python3's pairs (strxfrm), both sides' unpaired records kept, duplicates on
+    both sides, every join method, in memory and through sortwork."""
     rng = random.Random(5357)
     cases = (
         # (name, encoding, codec, the computed key's side, the partner's form, /PADKEY, records
-        # on the computed key's side)
-        ("UTF-16LE delimited right", "UTF-16LE", "utf-16-le", "left", "delimited", None, 1200),
-        ("UTF-16BE delimited left", "UTF-16BE", "utf-16-be", "right", "delimited", None, 1200),
+        # on the computed key's side, the sequence's NULLCHAR)
+        ("UTF-16LE delimited right", "UTF-16LE", "utf-16-le", "left", "delimited", None, 1200,
+         None),
+        ("UTF-16BE delimited left", "UTF-16BE", "utf-16-be", "right", "delimited", None, 1200,
+         None),
         ("UTF-32LE within a field right", "UTF-32LE", "utf-32-le", "left", "within a field",
-         None, 1200),
-        ("UTF-16LE fixed right", "UTF-16LE", "utf-16-le", "left", "fixed", None, 1200),
-        ("UTF-32BE fixed left", "UTF-32BE", "utf-32-be", "right", "fixed", None, 1200),
+         None, 1200, None),
+        ("UTF-16LE fixed right", "UTF-16LE", "utf-16-le", "left", "fixed", None, 1200, None),
+        ("UTF-32BE fixed left", "UTF-32BE", "utf-32-be", "right", "fixed", None, 1200, None),
         ("UTF-16BE fixed right, /PADKEY 'x'", "UTF-16BE", "utf-16-be", "left", "fixed", "x",
-         1200),
+         1200, None),
+        ("UTF-16LE delimited right ignoring '-'", "UTF-16LE", "utf-16-le", "left", "delimited",
+         None, 1200, "-"),
+        ("UTF-32BE within a field left ignoring '-'", "UTF-32BE", "utf-32-be", "right",
+         "within a field", None, 1200, "-"),
+        ("UTF-16BE fixed right ignoring '-'", "UTF-16BE", "utf-16-be", "left", "fixed", None,
+         1200, "-"),
         ("UTF-16LE fixed left through sortwork", "UTF-16LE", "utf-16-le", "right", "fixed", None,
-         40000),
+         40000, None),
         ("UTF-16LE delimited right through sortwork", "UTF-16LE", "utf-16-le", "left",
-         "delimited", None, 40000),
+         "delimited", None, 40000, None),
     )
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
-        for name, encoding, codec, computed, form, pad, count in cases:
+        for name, encoding, codec, computed, form, pad, count, ignored in cases:
             partner = "right" if computed == "left" else "left"
             fill = pad or " "
             many = count > 10000
@@ -4196,10 +4205,10 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                                for _ in range(count)],
                     partner: [(text(4 if form == "fixed" else rng.choice((0, 1, 2, 3, 4, 5))),)
                               for _ in range(count * 2 // 3)]}
-            # The faults' fixtures on both sides: "ab", "ab" and blanks, "a\u0100".
+            # The faults' fixtures on both sides: "ab", "ab" and blanks, "a\u0100", "a-b".
             for i, (a, b) in enumerate((("a", "b"), ("ab", ""), ("ab", fill * 2),
                                         ("ab" + fill, fill * 4), ("a", "\u0100"),
-                                        ("ab", fill))):
+                                        ("ab", fill), ("a-", "b"))):
                 rows[computed][i] = (a, b)
                 rows[partner][i] = (((a + b)[:4].ljust(4, fill)) if form == "fixed"
                                     else a + b,)
@@ -4214,7 +4223,7 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                     while len(v) > 4 and v.endswith(fill):
                         v = v[:-1]
                     v = v.ljust(4, fill)
-                w = locale.strxfrm(v)
+                w = locale.strxfrm(v.replace(ignored, "") if ignored else v)
                 return w, w
             records = {side: [(value(side, row), f"{side[0].upper()}{i:05d}")
                               for i, row in enumerate(rows[side])] for side in rows}
@@ -4249,7 +4258,8 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                           for side in rows}
             c = computed[0]
             task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
-                    "/COLLATINGSEQUENCE DEFAULT LOCALE\n" +
+                    "/COLLATINGSEQUENCE DEFAULT LOCALE" +
+                    (f" NULLCHAR '{ignored}'" if ignored else "") + "\n" +
                     (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] +
                     statements["right"] + "/FIELDS " + ", ".join(fields) + "\n"
                     f"/DERIVEDFIELD h {c}a + {c}b\n/JOIN UNPAIRED\n"
