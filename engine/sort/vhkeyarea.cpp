@@ -632,14 +632,18 @@ int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* valu
   const int32_t low = form.bigEndian != 0 ? w - 1 : 0;
   // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
   const uint8_t padCharacter = form.fromLatin1 != nullptr ? form.fromLatin1[pad] : pad;
+  // (A code page's character weighs as the pad where the task's changes give it the pad's
+  // weight, as a one-byte text filled so does.)
+  const uint8_t* changed = form.changes != nullptr ? form.changes->weights : nullptr;
   const auto isPad = [&](const unsigned char* c) {
+    if (w == 1 && changed != nullptr && form.codePage != nullptr)
+      return changed[form.codePage[c[0]]] == changed[form.codePage[padCharacter]];
     for (int32_t b = 0; b < w; ++b) {
       if (c[b] != (b == low ? padCharacter : 0)) return false;
     }
     return true;
   };
-  while (filledLength > 0 && w > 1 && length - w >= filledLength && isPad(value + length - w))
-    length -= w;
+  while (filledLength > 0 && length - w >= filledLength && isPad(value + length - w)) length -= w;
   const int32_t full = std::max(length, filledLength);
   if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
   if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));

@@ -4154,7 +4154,8 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
 
 def computed_keys_of_wide_records_pair_by_the_locale(work):
     """A join key the task computes without a length (la + lb, two delimited fields joined) of
-    UTF-16 or UTF-32 records under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8), against a key
+    UTF-16, UTF-32 or CP37USA records under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8),
+    weighed as the characters they hold, against a key
     of the other side's records: a delimited one or one within a field (1:1 - 1:3), whose values
     pair collated at their own lengths as the locale's characters ("ab" with "ab", not with "ab"
     and a blank), or one of 4 characters at a fixed place, whose values pair with the computed
@@ -4189,6 +4190,14 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
          40000, None),
         ("UTF-16LE delimited right through sortwork", "UTF-16LE", "utf-16-le", "left",
          "delimited", None, 40000, None),
+        ("CP37USA delimited right", "CP37USA", "cp037", "left", "delimited", None, 1200, None),
+        ("CP37USA within a field left", "CP37USA", "cp037", "right", "within a field", None,
+         1200, None),
+        ("CP37USA fixed right", "CP37USA", "cp037", "left", "fixed", None, 1200, None),
+        ("CP37USA fixed left ignoring '-'", "CP37USA", "cp037", "right", "fixed", None, 1200,
+         "-"),
+        ("CP37USA fixed right through sortwork", "CP37USA", "cp037", "left", "fixed", None,
+         40000, None),
     )
     locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
     try:
@@ -4196,7 +4205,10 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
             partner = "right" if computed == "left" else "left"
             fill = pad or " "
             many = count > 10000
-            letters = "aAbB -\u00e9\u0100" + fill + ("cdefgh" if many else "")
+            # ('\u0100' holds a 0 byte in UTF-16LE; the code page holds '\u00c4' at 0x63, beside
+            # 'a' at 0x81.)
+            other = "\u00c4" if codec == "cp037" else "\u0100"
+            letters = "aAbB -\u00e9" + other + fill + ("cdefgh" if many else "")
 
             def text(size):
                 return "".join(rng.choice(letters) for _ in range(size))
@@ -4207,7 +4219,7 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                               for _ in range(count * 2 // 3)]}
             # The faults' fixtures on both sides: "ab", "ab" and blanks, "a\u0100", "a-b".
             for i, (a, b) in enumerate((("a", "b"), ("ab", ""), ("ab", fill * 2),
-                                        ("ab" + fill, fill * 4), ("a", "\u0100"),
+                                        ("ab" + fill, fill * 4), ("a", other),
                                         ("ab", fill), ("a-", "b"))):
                 rows[computed][i] = (a, b)
                 rows[partner][i] = (((a + b)[:4].ljust(4, fill)) if form == "fixed"
@@ -4238,7 +4250,7 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                 s = side[0]
                 tag = s.upper()
                 if side == computed:
-                    lines = [f"{a}|{b}|{tag}{i:05d}" for i, (a, b) in enumerate(rows[side])]
+                    lines = [f"{a},{b},{tag}{i:05d}" for i, (a, b) in enumerate(rows[side])]
                     fields.append(f"{s}a 1:, {s}b 2:, {s}t 3:")
                 elif form == "fixed":
                     width = len(" ".encode(codec))
@@ -4246,14 +4258,14 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
                     fields.append(f"{s}k 1 CHARACTER {4 * width}, "
                                   f"{s}t {4 * width + 1} CHARACTER {6 * width}")
                 else:
-                    lines = [f"{k}|{tag}{i:05d}" for i, (k,) in enumerate(rows[side])]
+                    lines = [f"{k},{tag}{i:05d}" for i, (k,) in enumerate(rows[side])]
                     fields.append(f"{s}k {'1:1 - 1:3' if form == 'within a field' else '1:'}, "
                                   f"{s}t 2:")
                 with open(os.path.join(work, side + ".w"), "wb") as f:
                     f.write("".join(line + "\n" for line in lines).encode(codec))
             statements = {side: f"/INFILE {side}.w STREAM LF" +
                                 ("" if side == partner and form == "fixed"
-                                 else " FIELDSEPARATOR '|'") + f" ENCODING {encoding}\n" +
+                                 else " FIELDSEPARATOR ','") + f" ENCODING {encoding}\n" +
                                 f"/JOINKEYS {'h' if side == computed else side[0] + 'k'}\n"
                           for side in rows}
             c = computed[0]
