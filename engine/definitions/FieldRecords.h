@@ -329,10 +329,10 @@ struct KeyDefinition {
   // its partner's table at a fixed place, which its own text takes none of: that table (256
   // weights of one byte); none for other keys.
   const uint8_t* weighedTable;
-  // A join key the task computes without a length in records of two- or four-byte characters,
-  // weighed by the locale: the form its text is read in as the locale's characters before it is
-  // weighed (filled with that encoding's blanks to keptFilledLength), as the join weighs it; none
-  // for other keys (weighed as their bytes).
+  // A join key the task computes without a length in records of two- or four-byte characters or
+  // of an EBCDIC code page, weighed by the locale: the form its text is read in as the locale's
+  // characters before it is weighed (filled with that encoding's blanks to keptFilledLength), as
+  // the join weighs it; none for other keys (weighed as their bytes).
   const WideLocaleForm* localeCharacters;
 };
 

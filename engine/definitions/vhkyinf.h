@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-struct WideLocaleForm;
-
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct KeyDefinition;
+struct WideLocaleForm;
 struct KeyNode;
 struct ProcessingContext;
 struct TaskDefinition;
@@ -41,8 +40,8 @@ struct KeyPartFlags {
                                  // (kKeyAggregationDimension)
   int32_t wideWeighed;  // a delimited text of two- or four-byte characters weighed by its
                         // sequence's table a byte at a time (kKeyWeighedWide)
-  // such a text of two- or four-byte characters weighed as the locale's characters
-  // (KeyDefinition::localeCharacters; none: as its bytes)
+  // such a text of two- or four-byte characters or of a code page weighed as the locale's
+  // characters (KeyDefinition::localeCharacters; none: as its bytes)
   const WideLocaleForm* localeCharacters;
 };
 

@@ -957,7 +957,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         // A text the task computes without a length it keeps within, collated by the locale as
         // it stands: its weights kept whole in the record's variable section (of the value
         // filled to a join partner's length where its part asks for it). A join key of records
-        // of two- or four-byte characters is weighed as the locale's characters it holds.
+        // of two- or four-byte characters or of a code page is weighed as the locale's
+        // characters it holds.
         const KeyAreaLocale* asCharacters = nullptr;
         if (n->localeCharacters != nullptr) {
           auto* read = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
@@ -973,9 +974,8 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (const CollationTable* changes = unlengthedChanged(item, n)) {
         // Such a text collated by the locale through the task's changes to its order (one
         // weight a byte: folded, characters ignored): the weights of the changed text kept
-        // whole there.
-        // A join key of records of two- or four-byte characters is changed and weighed as the
-        // locale's characters it holds.
+        // whole there. A join key of records of two- or four-byte characters or of a code page is
+        // changed and weighed as the locale's characters it holds.
         auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
         *weighed = KeyAreaLocale{changes, 0,
                                  n->localeCharacters != nullptr ? *n->localeCharacters

@@ -619,10 +619,11 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
   return weighParts(section, text.data(), length, at);
 }
 
-// Weighs a value of two- or four-byte characters into the variable section as weighWhole does,
-// read as the locale's characters (through the task's changes to the locale's order where form
-// holds them), filled with blanks of its encoding (the pad byte in each character's low byte) to
-// filledLength bytes, the whole such characters beyond that length left out.
+// Weighs a value of two- or four-byte characters (or of an EBCDIC code page) into the variable
+// section as weighWhole does, read as the locale's characters (through the task's changes to the
+// locale's order where form holds them), filled with blanks of its encoding (the pad byte in each
+// character's low byte) to filledLength bytes, the whole such characters beyond that length left
+// out.
 int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* value,
                        int32_t length, int32_t at, const WideLocaleForm& form,
                        int32_t filledLength, uint8_t pad) {

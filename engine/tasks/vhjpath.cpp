@@ -1703,7 +1703,8 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
           key->filledCharacterWidth = side->keys[i].fillWidth;
         }
       }
-      // Text of two- or four-byte characters weighed by the locale as its characters.
+      // Text of two- or four-byte characters or of a code page weighed by the locale as its
+      // characters.
       if (keptAsLocaleCharacters(side->keys[i])) {
         auto* form = static_cast<WideLocaleForm*>(zeroed(sizeof(WideLocaleForm)));
         *form = side->keys[i].wideLocale;
@@ -3177,8 +3178,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "stand or weighed by one table of one weight a byte, such a key at a "
                          "fixed place or computed of one length weighed alike as a whole, a "
                          "delimited key collated alike at its own length, a delimited key or one "
-                         "at a fixed place of two- or four-byte characters compared as it stands, "
-                         "or a key compared by the same caller's routine");
+                         "at a fixed place of two- or four-byte characters compared as it stands "
+                         "or, as for those of a code page, by the locale as their characters, or "
+                         "a key compared by the same caller's routine");
     if (leftWhole && rightWhole) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their
