@@ -4155,8 +4155,8 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
 def computed_keys_of_wide_records_pair_by_the_locale(work):
     """A join key the task computes without a length (la + lb, two delimited fields joined) of
     UTF-16, UTF-32 or CP37USA records under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8),
-    weighed as the characters they hold, against a key
-    of the other side's records: a delimited one or one within a field (1:1 - 1:3), whose values
+    weighed as the characters they hold, against a key of the other side's records: a delimited
+    one or one within a field (1:1 - 1:3), whose values
     pair collated at their own lengths as the locale's characters ("ab" with "ab", not with "ab"
     and a blank), or one of 4 characters at a fixed place, whose values pair with the computed
     ones filled with the encoding's blanks (or the /PADKEY character) to 4 characters, whole
@@ -4164,8 +4164,10 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
     join writes them in the order of the locale's weights of those characters (not of their
     bytes: '\u0100' holds a 0 byte in UTF-16LE and sorts after 'a'); so too under the task's
     changes to the locale's order (NULLCHAR '-'), which leave '-' out of the characters ("a-b"
-    pairs with "ab"). python3's pairs (strxfrm), both sides' unpaired records kept, duplicates on
-    both sides, every join method, in memory and through sortwork."""
+    pairs with "ab"). In CP37USA records they were weighed as their bytes and lost their pairs;
+    elsewhere they stopped before the run. python3's pairs (strxfrm), both sides' unpaired
+    records kept, duplicates on both sides, every join method, in memory and through
+    sortwork."""
     rng = random.Random(5357)
     cases = (
         # (name, encoding, codec, the computed key's side, the partner's form, /PADKEY, records
