@@ -12,6 +12,7 @@
 #include "engine/definitions/ValueAttributes.h"
 
 struct FieldDefinition;
+struct WideLocaleForm;
 struct ValueSpec;
 struct OutputSelection;
 struct OccurrenceDimension;
@@ -328,6 +329,11 @@ struct KeyDefinition {
   // its partner's table at a fixed place, which its own text takes none of: that table (256
   // weights of one byte); none for other keys.
   const uint8_t* weighedTable;
+  // A join key the task computes without a length in records of two- or four-byte characters or
+  // of an EBCDIC code page, weighed by the locale: the form its text is read in as the locale's
+  // characters before it is weighed (filled with that encoding's blanks to keptFilledLength), as
+  // the join weighs it; none for other keys (weighed as their bytes).
+  const WideLocaleForm* localeCharacters;
 };
 
 // The processing format a comparison takes an operand in (set 1 when there is one).

@@ -12,6 +12,7 @@
 
 struct FieldEncodingDescriptor;
 struct ProcessingDescriptor;
+struct WideLocaleForm;
 struct KeyNode;
 struct KeyControl;
 
@@ -111,6 +112,10 @@ struct KeyNode {
   // partner lies at a fixed place of this length: weighed filled with the key fill byte to it,
   // the bytes beyond it that weigh as the fill byte left out (0: at its own length).
   int32_t keptFilledLength;
+  // Such a text of two- or four-byte characters or of an EBCDIC code page weighed by the locale as
+  // the locale's characters it holds, read in this form (KeyDefinition::localeCharacters); none:
+  // weighed as its bytes.
+  const WideLocaleForm* localeCharacters;
   // A character field of the record that runs to each record's end (the whole record of records
   // that vary in length), copied into the key because a summary rewrites bytes it holds: 1 when
   // its copy is kept at each record's own length, compared filled with the key fill byte as the

@@ -1220,6 +1220,7 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     }
   }
   if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
+  if (kept) part->localeCharacters = flags->localeCharacters;
   return part;
 }
 
@@ -1307,6 +1308,7 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     flags.aggregationDimension =
         key != nullptr && (key->keyFlags & kKeyAggregationDimension) != 0 ? 1 : 0;
     flags.wideWeighed = key != nullptr && (key->keyFlags & kKeyWeighedWide) != 0 ? 1 : 0;
+    flags.localeCharacters = key != nullptr ? key->localeCharacters : nullptr;
     if (options->commonFields != 0 && options->groupListCount > 0) {
       flags.convertible = !overlapsSummary && input->padByte == input->keyFillByte &&
                           inEveryList(info->field, options);

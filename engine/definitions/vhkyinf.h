@@ -8,6 +8,7 @@
 struct FieldDefinition;
 struct FieldProcessingInfo;
 struct KeyDefinition;
+struct WideLocaleForm;
 struct KeyNode;
 struct ProcessingContext;
 struct TaskDefinition;
@@ -39,6 +40,9 @@ struct KeyPartFlags {
                                  // (kKeyAggregationDimension)
   int32_t wideWeighed;  // a delimited text of two- or four-byte characters weighed by its
                         // sequence's table a byte at a time (kKeyWeighedWide)
+  // such a text of two- or four-byte characters or of a code page weighed as the locale's
+  // characters (KeyDefinition::localeCharacters; none: as its bytes)
+  const WideLocaleForm* localeCharacters;
 };
 
 // Describes one key part from the key field's information on the input side. Writes its compare

@@ -1002,8 +1002,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
         // A text the task computes without a length it keeps within, collated by the locale as
         // it stands: its weights kept whole in the record's variable section (of the value
-        // filled to a join partner's length where its part asks for it).
-        copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d};
+        // filled to a join partner's length where its part asks for it). A join key of records
+        // of two- or four-byte characters or of a code page is weighed as the locale's
+        // characters it holds.
+        const KeyAreaLocale* asCharacters = nullptr;
+        if (n->localeCharacters != nullptr) {
+          auto* read = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
+          *read = KeyAreaLocale{nullptr, 0, *n->localeCharacters, 0};
+          asCharacters = read;
+        }
+        copies[*count] =
+            KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, asCharacters};
         copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;
         return true;
@@ -1011,9 +1020,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       if (const CollationTable* changes = unlengthedChanged(item, n)) {
         // Such a text collated by the locale through the task's changes to its order (one
         // weight a byte: folded, characters ignored): the weights of the changed text kept
-        // whole there.
+        // whole there. A join key of records of two- or four-byte characters or of a code page is
+        // changed and weighed as the locale's characters it holds.
         auto* weighed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));
-        *weighed = KeyAreaLocale{changes, 0, WideLocaleForm{}};
+        *weighed = KeyAreaLocale{changes, 0,
+                                 n->localeCharacters != nullptr ? *n->localeCharacters
+                                                                : WideLocaleForm{}};
         copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
         copies[*count].filledLength = n->keptFilledLength;
         copies[(*count)++].variable = kKeyAreaVariableWeighed;

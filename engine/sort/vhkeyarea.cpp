@@ -628,22 +628,35 @@ int32_t weighWhole(StagedVariableSection& section, const unsigned char* value, i
   return weighParts(section, text.data(), length, at);
 }
 
-// Weighs a value of two- or four-byte characters into the variable section as weighWhole does,
-// read as the locale's characters (through the task's changes to the locale's order where form
-// holds them), filled with blanks of its encoding (the pad byte in each character's low byte) to
-// filledLength bytes.
+// Weighs a value of two- or four-byte characters (or of an EBCDIC code page) into the variable
+// section as weighWhole does, read as the locale's characters (through the task's changes to the
+// locale's order where form holds them), filled with blanks of its encoding (the pad byte in each
+// character's low byte) to filledLength bytes, the whole such characters beyond that length left
+// out.
 int32_t weighWideWhole(StagedVariableSection& section, const unsigned char* value,
                        int32_t length, int32_t at, const WideLocaleForm& form,
                        int32_t filledLength, uint8_t pad) {
   thread_local std::vector<unsigned char> filled;
   thread_local std::vector<char> text;
   const int32_t w = form.width;
-  const int32_t full = std::max(length, filledLength);
-  if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
-  if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
   const int32_t low = form.bigEndian != 0 ? w - 1 : 0;
   // A code page's pad is its own blank (the pad byte as an ISO 8859-1 character).
   const uint8_t padCharacter = form.fromLatin1 != nullptr ? form.fromLatin1[pad] : pad;
+  // (A code page's character weighs as the pad where the task's changes give it the pad's
+  // weight, as a one-byte text filled so does.)
+  const uint8_t* changed = form.changes != nullptr ? form.changes->weights : nullptr;
+  const auto isPad = [&](const unsigned char* c) {
+    if (w == 1 && changed != nullptr && form.codePage != nullptr)
+      return changed[form.codePage[c[0]]] == changed[form.codePage[padCharacter]];
+    for (int32_t b = 0; b < w; ++b) {
+      if (c[b] != (b == low ? padCharacter : 0)) return false;
+    }
+    return true;
+  };
+  while (filledLength > 0 && length - w >= filledLength && isPad(value + length - w)) length -= w;
+  const int32_t full = std::max(length, filledLength);
+  if (filled.size() < static_cast<size_t>(full)) filled.resize(static_cast<size_t>(full));
+  if (length > 0) std::memcpy(filled.data(), value, static_cast<size_t>(length));
   for (int32_t k = length; k < full; ++k) filled[k] = (k - length) % w == low ? padCharacter : 0;
   const auto room = static_cast<size_t>(vh_wide_locale_room(full, w));
   if (text.size() < room) text.resize(room);

@@ -1585,6 +1585,13 @@ bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t len
   return own != nullptr && own->fixedLength != 0 && length > static_cast<int32_t>(own->length);
 }
 
+// 1 when a key is a text the task computes without a length in records of two- or four-byte
+// characters or of an EBCDIC code page weighed as the locale's characters
+// (computedByLocaleCharacters), which its side's sort weighs so too.
+bool keptAsLocaleCharacters(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && vh_wide_locale_reads(key.wideLocale);
+}
+
 // 1 when a text the task computes without a length is weighed as a whole filled to its partner's
 // length at a fixed place (weighFilledToFixed): its side's sort weighs the values it keeps whole
 // so filled (KeyDefinition::keptFilledLength), not as a key of a length of its own.
@@ -1719,6 +1726,13 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
                       sizeof key->filledCharacter);
           key->filledCharacterWidth = side->keys[i].fillWidth;
         }
+      }
+      // Text of two- or four-byte characters or of a code page weighed by the locale as its
+      // characters.
+      if (keptAsLocaleCharacters(side->keys[i])) {
+        auto* form = static_cast<WideLocaleForm*>(zeroed(sizeof(WideLocaleForm)));
+        *form = side->keys[i].wideLocale;
+        key->localeCharacters = form;
       }
       if (keptWholeFilled(side->keys[i])) {
         key->keptFilledLength = side->keys[i].weighLength;
@@ -3151,6 +3165,139 @@ void planJoinMemory(TaskDefinition* task, JoinControl* control) {
   control->info.joinMemory = control->memoryAvailable;
 }
 
+// Changes to the locale's order of one weight a byte, without levels or contractions, as the
+// locale's characters of two- or four-byte text take them (WideLocaleForm::changes); none: the
+// locale's order as it stands.
+bool byteChanges(const CollationTable* changes) {
+  return changes == nullptr ||
+         (changes->width == 1 && changes->levelCount == 0 && changes->twoToTwo == nullptr);
+}
+
+// 1 when two keys' changes to the locale's order weigh alike (each side holds its own table of
+// the task's sequence), or neither has any.
+bool sameLocaleChanges(const CollationTable* a, const CollationTable* b) {
+  return a == b || (a != nullptr && b != nullptr && sameWeights(a, b));
+}
+
+// A key the task computes without a length (computedWithoutLength) in records of two- or four-
+// byte characters or of an EBCDIC code page, weighed by the locale, as it stands or through the
+// task's changes to its order of one weight a byte: its value holds its text in the records'
+// encoding (every source of a task is in one), not an encoding of its own. Such text is weighed
+// as the locale's characters it holds (changed as those characters), not its bytes
+// (vhwideloc.h), on its side's sort as in the pairing: the sort is handed the form it is read in
+// (KeyDefinition::localeCharacters). Writes that form, without the changes, and the records'
+// code page (0 for two- or four-byte characters).
+bool computedByLocaleCharacters(const JoinSideRun* side, const JoinKeyItem& key,
+                                WideLocaleForm* form, int32_t* page) {
+  if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.byLocale == 0 ||
+      !byteChanges(key.localeChanges) || key.transform != nullptr ||
+      key.valueRoutine != nullptr || key.compare != nullptr || key.numberText != nullptr ||
+      key.encodedBlank != 0 || key.filledToPartner != 0 || vh_wide_locale_reads(key.wideLocale) ||
+      side->keysBySource != nullptr || !holdsRecordsText(side, key) ||
+      ownWholeEncoding(side, key) != nullptr)
+    return false;
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  *page = 0;
+  if (width > 1) {
+    *form = vh_wide_locale_form(width, blank);
+    return true;
+  }
+  const int32_t codePage = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  if (!isEbcdicCodePage(codePage)) return false;
+  *form = vh_code_page_locale_form(codePage);
+  *page = codePage;
+  return true;
+}
+
+// 1 when a partner key of such a key lies in records of the same characters: of the same
+// encoding of two- or four-byte characters (its blank that of the form), or of the same code
+// page, as its side's sort reads them.
+bool partnerOfSameCharacters(const JoinSideRun* partnerSide, const JoinKeyItem& partner,
+                             const WideLocaleForm& form, int32_t page) {
+  if (page != 0) return recordsCodePage(partnerSide, partner) == page;
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  return width == form.width && vh_wide_locale_form(width, blank).bigEndian == form.bigEndian &&
+         holdsRecordsText(partnerSide, partner);
+}
+
+// Such a key (computedByLocaleCharacters) whose partner lies at a fixed place of such records
+// weighed by the locale alike: weighed as the partner's values are, its characters filled with
+// the encoding's blanks (the key fill byte in each character's low byte; in a code page the
+// page's character for it) to the partner's length, whole such characters beyond that length
+// left out ("ab" pairs with "ab" and two blanks of a partner of 4 characters, "ab" and five
+// blanks too), a longer value weighed whole; its side's sort weighs the values it keeps whole so
+// filled (KeyDefinition::keptFilledLength), so that both sides' sorts and the pairing order by
+// the weights of the values filled to the partner's length, which leaves the partner's own
+// values as they are. False, the key left alone, otherwise.
+bool weighWideFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
+                            const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  WideLocaleForm form{};
+  int32_t page = 0;
+  if (!computedByLocaleCharacters(side, *key, &form, &page) ||
+      partner.kind != kJoinValueFixed || partner.dataType != kTypeCharacter ||
+      partner.byLocale == 0 || !sameLocaleChanges(key->localeChanges, partner.localeChanges) ||
+      partner.transform != nullptr || partner.valueRoutine != nullptr || partner.length <= 0 ||
+      partnerSide->keysBySource != nullptr ||
+      !partnerOfSameCharacters(partnerSide, partner, form, page) ||
+      (page == 0 && partner.fillWidth != form.width))
+    return false;
+  key->weighLength = partner.length;
+  key->filledToPartner = 1;
+  key->weightWidth = 1;
+  key->padWeights[0] = 0;
+  key->fillByte = side->context->keyFillByte;
+  key->fillWidth = page != 0 ? 1 : form.width;
+  // The fill character its side's sort fills the kept value with (vhkeyarea's weighWideWhole).
+  const int32_t low = form.bigEndian != 0 ? form.width - 1 : 0;
+  for (int32_t k = 0; page == 0 && k < form.width; ++k)
+    key->fillCharacter[k] = k == low ? key->fillByte : 0;
+  form.changes = key->localeChanges;
+  key->wideLocale = form;
+  return true;
+}
+
+// Such a key (computedByLocaleCharacters) whose partner is a delimited field of such records
+// collated by the locale alike: a field without a length of its own, collated at its own length,
+// or within one field at a given length, then collated at its own length within it
+// (collateAsPartner, its side's sort ordering it so). Both compare by the locale's collating
+// routine at the values' own lengths as the locale's characters ("ab" pairs with "ab", not with
+// "ab" and a blank; through the changes "a-b" with "ab" where '-' is ignored), as both sides'
+// sorts order them (the key's side keeps the weights of each value's characters whole). In a
+// code page only as the locale stands: its delimited partner is not read as the page's
+// characters through the changes. False otherwise (the run stops then; the partner may have
+// changed).
+bool collateWideAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
+                                   JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  WideLocaleForm form{};
+  int32_t page = 0;
+  if (!computedByLocaleCharacters(side, *key, &form, &page) ||
+      partner->kind != kJoinValueDelimited || partner->joiner != nullptr ||
+      partner->dataType != kTypeCharacter || partnerSide->scanInfo == nullptr ||
+      partnerSide->keysBySource != nullptr || partnerSide->inputScans != nullptr ||
+      !partnerOfSameCharacters(partnerSide, *partner, form, page) ||
+      (page != 0 && key->localeChanges != nullptr))
+    return false;
+  const CollationTable* changes = key->localeChanges;
+  JoinKeyItem collated = *key;
+  if (!collateAtOwnLength(&collated)) return false;
+  if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
+    return false;
+  // Collated at its own length as it stands, or through the same changes (the partner's
+  // characters take them as the locale's: vhcetij_setup).
+  if (partner->valueRoutine != collated.valueRoutine ||
+      (changes != nullptr &&
+       !sameLocaleChanges(changes, static_cast<const CollationTable*>(partner->valueParameter))))
+    return false;
+  // (Through the changes it is collated as its partner, by vh_locale_compare_weighted, until
+  // both are read as the locale's characters changed: vhcetij_setup.)
+  *key = collated;
+  form.changes = changes;
+  key->wideLocale = form;
+  return true;
+}
+
 }  // namespace
 
 void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
@@ -3240,7 +3387,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // Weighed as a whole against a delimited key collated at its own length, as that key.
     JoinSideRun* wholeSide = leftWhole ? control->left : control->right;
     JoinSideRun* partnerSide = leftWhole ? control->right : control->left;
+    // (Text of two- or four-byte characters or of a code page weighed by the locale is weighed
+    // as its characters first: its bytes weigh otherwise.)
     if (leftWhole != rightWhole &&
+        !weighWideFilledToFixed(wholeSide, &wholeSide->keys[i], partnerSide,
+                                partnerSide->keys[i]) &&
+        !collateWideAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                       &partnerSide->keys[i]) &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !compareFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !byCallersRoutine(wholeSide->keys[i], partnerSide->keys[i]) &&
@@ -3258,8 +3411,9 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "stand or weighed by one table of one weight a byte, such a key at a "
                          "fixed place or computed of one length weighed alike as a whole, a "
                          "delimited key collated alike at its own length, a delimited key or one "
-                         "at a fixed place of two- or four-byte characters compared as it stands, "
-                         "or a key compared by the same caller's routine");
+                         "at a fixed place of two- or four-byte characters compared as it stands "
+                         "or, as for those of a code page, by the locale as their characters, or "
+                         "a key compared by the same caller's routine");
     if (leftWhole && rightWhole) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their
@@ -3560,6 +3714,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       if (const CollationTable* changes = nullptr;
           convertedCodePageByLocale(side, key, &changes)) {
         key.wideLocale = vh_latin1_locale_form();
+        continue;
+      }
+      // A text the task computes of such characters collated at its own length through the
+      // changes (collateWideAsDelimitedPartner): collated as the characters they change.
+      if (keptAsLocaleCharacters(key) && key.valueRoutine == &vh_locale_compare_weighted) {
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
         continue;
       }
       const bool wide = (key.kind == kJoinValueDelimited && side->scanInfo != nullptr &&

@@ -4553,6 +4553,141 @@ def computed_keys_without_a_length_pair_filled_in_wide_records(work):
                                records, expected, lambda k: k.rstrip(" "))
 
 
+def computed_keys_of_wide_records_pair_by_the_locale(work):
+    """A join key the task computes without a length (la + lb, two delimited fields joined) of
+    UTF-16, UTF-32 or CP37USA records under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8),
+    weighed as the characters they hold, against a key of the other side's records: a delimited
+    one or one within a field (1:1 - 1:3), whose values
+    pair collated at their own lengths as the locale's characters ("ab" with "ab", not with "ab"
+    and a blank), or one of 4 characters at a fixed place, whose values pair with the computed
+    ones filled with the encoding's blanks (or the /PADKEY character) to 4 characters, whole
+    blanks beyond them left out ("ab" and "ab" with five blanks pair with "ab" and two); the merge
+    join writes them in the order of the locale's weights of those characters (not of their
+    bytes: '\u0100' holds a 0 byte in UTF-16LE and sorts after 'a'); so too under the task's
+    changes to the locale's order (NULLCHAR '-'), which leave '-' out of the characters ("a-b"
+    pairs with "ab"). In CP37USA records they were weighed as their bytes and lost their pairs;
+    elsewhere they stopped before the run. python3's pairs (strxfrm), both sides' unpaired
+    records kept, duplicates on both sides, every join method, in memory and through
+    sortwork."""
+    rng = random.Random(5357)
+    cases = (
+        # (name, encoding, codec, the computed key's side, the partner's form, /PADKEY, records
+        # on the computed key's side, the sequence's NULLCHAR)
+        ("UTF-16LE delimited right", "UTF-16LE", "utf-16-le", "left", "delimited", None, 1200,
+         None),
+        ("UTF-16BE delimited left", "UTF-16BE", "utf-16-be", "right", "delimited", None, 1200,
+         None),
+        ("UTF-32LE within a field right", "UTF-32LE", "utf-32-le", "left", "within a field",
+         None, 1200, None),
+        ("UTF-16LE fixed right", "UTF-16LE", "utf-16-le", "left", "fixed", None, 1200, None),
+        ("UTF-32BE fixed left", "UTF-32BE", "utf-32-be", "right", "fixed", None, 1200, None),
+        ("UTF-16BE fixed right, /PADKEY 'x'", "UTF-16BE", "utf-16-be", "left", "fixed", "x",
+         1200, None),
+        ("UTF-16LE delimited right ignoring '-'", "UTF-16LE", "utf-16-le", "left", "delimited",
+         None, 1200, "-"),
+        ("UTF-32BE within a field left ignoring '-'", "UTF-32BE", "utf-32-be", "right",
+         "within a field", None, 1200, "-"),
+        ("UTF-16BE fixed right ignoring '-'", "UTF-16BE", "utf-16-be", "left", "fixed", None,
+         1200, "-"),
+        ("UTF-16LE fixed left through sortwork", "UTF-16LE", "utf-16-le", "right", "fixed", None,
+         40000, None),
+        ("UTF-16LE delimited right through sortwork", "UTF-16LE", "utf-16-le", "left",
+         "delimited", None, 40000, None),
+        ("CP37USA delimited right", "CP37USA", "cp037", "left", "delimited", None, 1200, None),
+        ("CP37USA within a field left", "CP37USA", "cp037", "right", "within a field", None,
+         1200, None),
+        ("CP37USA fixed right", "CP37USA", "cp037", "left", "fixed", None, 1200, None),
+        ("CP37USA fixed left ignoring '-'", "CP37USA", "cp037", "right", "fixed", None, 1200,
+         "-"),
+        ("CP37USA fixed right through sortwork", "CP37USA", "cp037", "left", "fixed", None,
+         40000, None),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, encoding, codec, computed, form, pad, count, ignored in cases:
+            partner = "right" if computed == "left" else "left"
+            fill = pad or " "
+            many = count > 10000
+            # ('\u0100' holds a 0 byte in UTF-16LE; the code page holds '\u00c4' at 0x63, beside
+            # 'a' at 0x81.)
+            other = "\u00c4" if codec == "cp037" else "\u0100"
+            letters = "aAbB -\u00e9" + other + fill + ("cdefgh" if many else "")
+
+            def text(size):
+                return "".join(rng.choice(letters) for _ in range(size))
+            lengths = (1, 2, 3) if many else (0, 1, 2, 3)
+            rows = {computed: [(text(rng.choice(lengths)), text(rng.choice(lengths)))
+                               for _ in range(count)],
+                    partner: [(text(4 if form == "fixed" else rng.choice((0, 1, 2, 3, 4, 5))),)
+                              for _ in range(count * 2 // 3)]}
+            # The faults' fixtures on both sides: "ab", "ab" and blanks, "a\u0100", "a-b".
+            for i, (a, b) in enumerate((("a", "b"), ("ab", ""), ("ab", fill * 2),
+                                        ("ab" + fill, fill * 4), ("a", other),
+                                        ("ab", fill), ("a-", "b"))):
+                rows[computed][i] = (a, b)
+                rows[partner][i] = (((a + b)[:4].ljust(4, fill)) if form == "fixed"
+                                    else a + b,)
+
+            def value(side, row):
+                if side == computed:
+                    return row[0] + row[1]
+                return row[0][:3] if form == "within a field" else row[0]
+
+            def weights(v):
+                if form == "fixed":
+                    while len(v) > 4 and v.endswith(fill):
+                        v = v[:-1]
+                    v = v.ljust(4, fill)
+                w = locale.strxfrm(v.replace(ignored, "") if ignored else v)
+                return w, w
+            records = {side: [(value(side, row), f"{side[0].upper()}{i:05d}")
+                              for i, row in enumerate(rows[side])] for side in rows}
+            expected, key_of = unpaired_join_as_python(records, weights)
+            # A missing fixed payload is written blank, a missing delimited one empty.
+            if form == "fixed":
+                expected = [p if len(p) > 6 or p[0] == partner[0].upper()
+                            else (p + " " * 6 if partner == "right" else " " * 6 + p)
+                            for p in expected]
+            fields = []
+            for side in rows:
+                s = side[0]
+                tag = s.upper()
+                if side == computed:
+                    lines = [f"{a},{b},{tag}{i:05d}" for i, (a, b) in enumerate(rows[side])]
+                    fields.append(f"{s}a 1:, {s}b 2:, {s}t 3:")
+                elif form == "fixed":
+                    width = len(" ".encode(codec))
+                    lines = [f"{k}{tag}{i:05d}" for i, (k,) in enumerate(rows[side])]
+                    fields.append(f"{s}k 1 CHARACTER {4 * width}, "
+                                  f"{s}t {4 * width + 1} CHARACTER {6 * width}")
+                else:
+                    lines = [f"{k},{tag}{i:05d}" for i, (k,) in enumerate(rows[side])]
+                    fields.append(f"{s}k {'1:1 - 1:3' if form == 'within a field' else '1:'}, "
+                                  f"{s}t 2:")
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            statements = {side: f"/INFILE {side}.w STREAM LF" +
+                                ("" if side == partner and form == "fixed"
+                                 else " FIELDSEPARATOR ','") + f" ENCODING {encoding}\n" +
+                                f"/JOINKEYS {'h' if side == computed else side[0] + 'k'}\n"
+                          for side in rows}
+            c = computed[0]
+            task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                    "/COLLATINGSEQUENCE DEFAULT LOCALE" +
+                    (f" NULLCHAR '{ignored}'" if ignored else "") + "\n" +
+                    (f"/PADKEY '{pad}'\n" if pad else "") + statements["left"] +
+                    statements["right"] + "/FIELDS " + ", ".join(fields) + "\n"
+                    f"/DERIVEDFIELD h {c}a + {c}b\n/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            check_join_lines(f"computed key of wide records by the locale, {name}", work, task,
+                             COMPUTED_KEY_METHODS, expected,
+                             lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                             {"LC_ALL": "en_US.utf8"}, codec=codec)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
     """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
     text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
@@ -7822,6 +7957,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_held_in_the_tasks_characters_take_the_partners_sequence,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
+             computed_keys_of_wide_records_pair_by_the_locale,
              unicode_keys_without_a_length_pair_by_their_code_points,
              computed_keys_of_texts_of_different_encodings_pair_by_their_text,
              computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys,
