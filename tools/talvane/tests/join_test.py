@@ -1657,6 +1657,95 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
                                 lambda g: values[("left", g[:6])], codec, declined)
 
 
+def converted_fields_pair_with_wide_keys_by_their_table(work):
+    """A key at a fixed place of UTF-16LE records under ASCII FOLDED or EBCDIC against a field of
+    the other side's UTF-16LE records that names an encoding of its own (UTF-16BE, UTF-32LE,
+    UTF-8), read converted into UTF-16LE: both are weighed by the table a byte at a time, a
+    shorter converted value against the weights of the UTF-16LE blank ("ab" pairs with "AB  "
+    folded, "\u00e9a" of UTF-8 with the same text of UTF-16LE). The pairs are python3's, in the
+    keys' order, by every method, and with sides too long for a small /MEMORY sorted through
+    sortwork; the hash join leaves keys found in different ways to the merge join (HSJKTM). They
+    stopped before the run as not built. (The EBCDIC rows keep to ASCII characters, whose order
+    python3's cp037 gives.)"""
+    rng = random.Random(5399)
+    table = ["ab", "AB", "a-", "a", "A", "b ", "-", "Ab9", "", "\u00e9", "\u00e9a", "ab9"]
+    small = keyed_sides(rng, table, "aAbB9- \u00e9", 4, (("left", 1500), ("right", 900)))
+    # Longer keys of many records, each side beyond a megabyte.
+    many = {side: [("".join(rng.choice("aAbB9- \u00e9") for _ in range(rng.randrange(4, 7))),
+                    "%s%05d" % (side[0].upper(), i)) for i in range(count)]
+            for side, count in (("left", 60000), ("right", 40000))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"})
+    folded = bytes.upper
+    ebcdic = lambda b: b.decode("utf-16-le").encode("cp037")  # noqa: E731
+    # (the right field's encoding, python3's codec, its bytes, the sides, the left key's
+    # characters, the sequence, python3's weights, the characters the records keep to, statements
+    # before the sides: /MEMORY, /PADKEY)
+    rows = [(encoding, codec, size, small, 4, sequence, weights, letters, "")
+            for encoding, codec, size in (("UTF-16BE", "utf-16-be", 6),
+                                          ("UTF-32LE", "utf-32-le", 16), ("UTF-8", "utf-8", 6))
+            for sequence, weights, letters in (("ASCII FOLDED", folded, None),
+                                               ("EBCDIC", ebcdic, "aAbB9- "))]
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    rows += [("UTF-8", "utf-8", 12, many, 6, "ASCII FOLDED", folded, None, sortwork),
+             ("UTF-16BE", "utf-16-be", 12, many, 6, "EBCDIC", ebcdic, "aAbB9- ", sortwork)]
+    # Under /PADKEY 'x' a shorter value is filled with that byte in each byte of a character: a
+    # UTF-8 field of 6 bytes read as 5 characters ("\u00e9a" and blanks) no longer pairs with 4
+    # characters of the left and 5 blanks, one read as 4 ("\u00e9\u00e9" and blanks) still does.
+    padkey = "/PADKEY 'x'\n"
+    rows += [("UTF-8", "utf-8", 6, small, 4, "ASCII FOLDED", folded, None, padkey),
+             ("UTF-8", "utf-8", 6, small, 6, "ASCII FOLDED", folded, None, padkey)]
+    for encoding, codec, size, sides, length, sequence, weights, letters, before in rows:
+        chosen = {side: [(k, p) for k, p in records
+                         if letters is None or all(c in letters for c in k)]
+                  for side, records in sides.items()}
+        chosen["right"] = [(k, p) for k, p in chosen["right"] if len(k.encode(codec)) <= size]
+        # The left key: length characters of UTF-16LE after a 6-character payload; the right
+        # field filled with its own blanks to its length.
+        with open(os.path.join(work, "left.dat"), "wb") as f:
+            f.write("".join(p + k.ljust(length) + "\n"
+                            for k, p in chosen["left"]).encode("utf-16-le"))
+        blank = " ".encode(codec)
+        with open(os.path.join(work, "right.dat"), "wb") as f:
+            f.write(b"".join(p.encode("utf-16-le") + k.encode(codec) +
+                             blank * ((size - len(k.encode(codec))) // len(blank)) +
+                             "\n".encode("utf-16-le") for k, p in chosen["right"]))
+
+        # Each value as UTF-16LE text, the right one read from its field with its blanks,
+        # filled with the key fill to a length no value reaches and weighed.
+        fill = b"x" if "PADKEY" in before else " ".encode("utf-16-le")
+
+        def value_of(k, right, weights=weights, length=length, codec=codec, size=size,
+                     blank=blank, fill=fill):
+            if right:
+                held = k.encode(codec) + blank * ((size - len(k.encode(codec))) // len(blank))
+                text = held.decode(codec).encode("utf-16-le")
+            else:
+                text = k.ljust(length).encode("utf-16-le")
+            return weights(text + fill * ((64 - len(text)) // len(fill)))
+        groups = {}
+        for side, records in chosen.items():
+            for k, p in records:
+                groups.setdefault(value_of(k, side == "right"), ([], []))[side == "right"].append(p)
+        expected = [lp + rp for lefts, rights in groups.values() for lp in lefts for rp in rights]
+        key_of = {p: value_of(k, False) for k, p in chosen["left"]}
+        task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{before}"
+                "/INFILE left.dat STREAM LF ENCODING UTF-16LE\n/JOINKEYS lk\n"
+                "/INFILE right.dat STREAM LF ENCODING UTF-16LE\n"
+                f"/RECORDLAYOUT rr {{ rp CHARACTER 12, rk CHARACTER {size} "
+                f"ENCODING {encoding} }}\n/JOINKEYS rk\n"
+                f"/FIELDS lp 1 CHARACTER 12, lk 13 CHARACTER {2 * length}\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        pairs_as_python(f"a {encoding} field against UTF-16LE keys, {sequence}"
+                        f"{', through sortwork' if 'MEMORY' in before else ''}"
+                        f"{', /PADKEY' if 'PADKEY' in before else ''}, a left key of {length}",
+                        work, task, {}, methods,
+                        expected, lambda g, key_of=key_of: key_of[g[:6]], "utf-16-le",
+                        declined="HSJKTM")
+
+
 def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     """Keys over text running to the record's end (after a 4-character payload) weighed as a
     whole, against a delimited key of the other side (to its field's end, of its first 3
@@ -7720,6 +7809,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
+             converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
              derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              delimited_keys_weighed_as_a_whole_pair_by_them,
