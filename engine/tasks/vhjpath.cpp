@@ -3093,8 +3093,8 @@ bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
   uint8_t blank[4] = {};
   const int32_t width = sideBlank(side, blank);
   const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
-  // (The records' code page's characters are changed as the locale's: not so here.)
-  if (key->localeChanges != nullptr && width <= 1 && isEbcdicCodePage(page)) return false;
+  // (The records' code page's characters are changed as the locale's characters they stand
+  // for: vhcetij_setup.)
   if (!collateAtOwnLength(key)) return false;
   if (width > 1) {
     // (Through the changes its characters read as the locale's take them: vhcetij_setup.)
@@ -3618,6 +3618,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       } else if (key.kind == kJoinValueEvaluated && key.wideLocale.width > 1 &&
                  key.valueRoutine == &vh_locale_compare_weighted) {
         // So is text to each record's end of such records (collateRecordEndAtOwnLength).
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
+      } else if (key.valueRoutine == &vh_locale_compare_weighted &&
+                 ((key.kind == kJoinValueEvaluated && key.wideLocale.codePage != nullptr) ||
+                  (key.kind == kJoinValueDelimited && recordsCodePage(side, key) != 0))) {
+        // Text of the records' EBCDIC code page collated at its own length through the changes
+        // (a delimited key to its field's end, text to each record's end) is changed as the
+        // characters its bytes stand for, as its side's sort changes them: the changes name
+        // the locale's characters, not the code page's bytes ('-' is not its byte 0x2d).
+        if (key.wideLocale.codePage == nullptr)
+          key.wideLocale = vh_code_page_locale_form(recordsCodePage(side, key));
         key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
         key.valueRoutine = &vh_locale_compare_lengths;
         key.valueParameter = nullptr;

@@ -1750,8 +1750,8 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     """Keys over text running to the record's end (after a 4-character payload) weighed as a
     whole, against a delimited key of the other side (to its field's end, of its first 3
     characters, or null when blank): under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) of
-    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of UTF-16 and UTF-32
-    ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
+    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of CP37USA (its '-'
+    the character, not the byte 0x2d), UTF-16 and UTF-32 ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
     their values' own lengths, as both sides' sorts collate them ("ab" pairs with "ab", not with
     "ab " nor by the locale "AB"; "a-b" with "ab" where '-' is ignored): the pairs are python3's,
     in the sequence's order, by the merge join, which the hash join leaves such keys to (they
@@ -1777,7 +1777,8 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     one_byte, wide = (("", "latin-1"),), WIDE_ENCODINGS
     # (sequence, the encodings, python3's weights of a text)
     sequences = [("LOCALE", one_byte + (("CP37USA", "cp037"),) + wide, locale.strxfrm),
-                 ("LOCALE NULLCHAR '-'", wide, lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("LOCALE NULLCHAR '-'", (("CP37USA", "cp037"),) + wide,
+                  lambda k: locale.strxfrm(k.replace("-", ""))),
                  ("ASCII NULLCHAR '-' FOLDED", one_byte, lambda k: k.upper().replace("-", "")),
                  ("MULTINATIONAL", one_byte, multinational_weights)]
     for sequence, encodings, weights in sequences:
@@ -1809,6 +1810,41 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
                                 f"{name}, {encoding or 'one-byte'}", work, task, in_locale,
                                 methods, expected,
                                 lambda g: weights(values[("left", g[:4])]), codec, "HSJNSK")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_of_code_page_records_pair_through_changes_to_the_locale(work):
+    """Delimited keys to their field's end of CP37USA records on both sides under
+    /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-' (en_US.utf8): both sides' sorts leave out the
+    character '-' (the code page's byte 0x60), and so does the pairing ("ab" pairs with "a-b" and
+    "ab-", "" with "-"): the pairs are python3's, in the locale's order, by the merge join (it lost
+    them, leaving out the byte 0x2d the code page's '-' is not)."""
+    rng = random.Random(5401)
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "a-b", "ab-", "-ab", "", "-", "AB", "a b", "ab "]
+    sides = keyed_sides(rng, table, "aAbB -", 5, (("left", 300), ("right", 200)))
+    for side, records in sides.items():
+        with open(os.path.join(work, side + ".dat"), "wb") as f:
+            f.write("".join(f"{k},{p}\n" for k, p in records).encode("cp037"))
+
+    def weights(k):
+        return locale.strxfrm(k.replace("-", ""))
+    groups = {}
+    for side, records in sides.items():
+        for k, p in records:
+            groups.setdefault(weights(k), ([], []))[side == "right"].append(p)
+    expected = [lp + rp for lefts, rights in groups.values() for lp in lefts for rp in rights]
+    key_of = {p: weights(k) for k, p in sides["left"]}
+    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+            "/INFILE left.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS lk\n"
+            "/INFILE right.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    pairs_as_python("delimited CP37USA keys through LOCALE NULLCHAR '-'", work, task,
+                    {"LC_ALL": "en_US.utf8"},
+                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}), expected,
+                    lambda g: key_of[g[:6]], "cp037", "HSJNSK")
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
@@ -7811,6 +7847,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
+             delimited_keys_of_code_page_records_pair_through_changes_to_the_locale,
              derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
