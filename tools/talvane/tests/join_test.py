@@ -1660,7 +1660,7 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
 def converted_fields_pair_with_wide_keys_by_their_table(work):
     """A key at a fixed place of UTF-16LE records under ASCII FOLDED or EBCDIC against a field of
     the other side's UTF-16LE records that names an encoding of its own (UTF-16BE, UTF-32LE,
-    UTF-8), read converted into UTF-16LE: both are weighed by the table a byte at a time, a
+    UTF-8, CP37USA), read converted into UTF-16LE: both are weighed by the table a byte at a time, a
     shorter converted value against the weights of the UTF-16LE blank ("ab" pairs with "AB  "
     folded, "\u00e9a" of UTF-8 with the same text of UTF-16LE). The pairs are python3's, in the
     keys' order, by every method, and with sides too long for a small /MEMORY sorted through
@@ -1684,7 +1684,8 @@ def converted_fields_pair_with_wide_keys_by_their_table(work):
     # before the sides: /MEMORY, /PADKEY)
     rows = [(encoding, codec, size, small, 4, sequence, weights, letters, "")
             for encoding, codec, size in (("UTF-16BE", "utf-16-be", 6),
-                                          ("UTF-32LE", "utf-32-le", 16), ("UTF-8", "utf-8", 6))
+                                          ("UTF-32LE", "utf-32-le", 16), ("UTF-8", "utf-8", 6),
+                                          ("CP37USA", "cp037", 4))
             for sequence, weights, letters in (("ASCII FOLDED", folded, None),
                                                ("EBCDIC", ebcdic, "aAbB9- "))]
     sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
