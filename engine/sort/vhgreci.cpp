@@ -616,15 +616,29 @@ bool computedBeyondKeyArea(const KeyCompareItem& item, const KeyNode* n) {
 // The copy of a text read in another encoding (an EBCDIC key read in its partner's encoding in a
 // join) and collated there by a sequence: converted for each record, filled with the pad byte to
 // the longest text the conversion gives, and copied as its weights (a table's for each byte, or
-// the weight strings of the sequence's transform). False for any other collated part.
-bool convertedWeights(const KeyNode* n, int32_t index, KeyAreaCopy* copies, int32_t* count) {
+// the weight strings of the sequence's transform). Text converted into two- or four-byte
+// characters (a field of an encoding of its own read in its join partner's records' encoding)
+// is weighed by a table of one weight a byte a byte at a time, as the records' own text is,
+// filled with the encoding's blank (under another pad byte, that byte in each byte of a
+// character). False for any other collated part.
+bool convertedWeights(const KeyNode* n, int32_t index, uint8_t pad, KeyAreaCopy* copies,
+                      int32_t* count) {
   const auto* collation = static_cast<const ContextCollation*>(n->routine);
   const ProcessingDescriptor* d = n->evaluationDescriptor;
   if (collation == nullptr || (collation->table == nullptr && collation->weights == nullptr) ||
       n->position >= 0 || n->keyLength != 0 || d == nullptr || d->kind != kDescTextRoutine ||
-      d->dataType != kTypeCharacter || d->length <= 0 || encodedBlank(textEncoding(d)) != nullptr)
+      d->dataType != kTypeCharacter || d->length <= 0)
     return false;
+  const KeyAreaBlank* blank = encodedBlank(textEncoding(d));
   const auto length = static_cast<int32_t>(d->length);
+  if (blank != nullptr) {
+    if (collation->weights != nullptr || collation->table == nullptr || collation->width > 1 ||
+        collation->localeFlag != 0 || collation->callerRoutine != nullptr)
+      return false;
+    copies[(*count)++] = KeyAreaCopy{index, 0, length, 0, length, collation->table, 1, d,
+                                     nullptr, pad == ' ' ? blank : nullptr};
+    return true;
+  }
   if (collation->weights != nullptr) {
     const int32_t span = length * collation->weights->width;
     copies[(*count)++] = KeyAreaCopy{index,   0, length, 0, span, nullptr, 1, d, nullptr,
@@ -1189,7 +1203,7 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
     for (const KeyNode* n = control->parts[0]; n != nullptr; n = n->next) {
       if (n->itemOffset - control->firstItemOffset != item.offset || n->keyLength != 0) continue;
       if (earlier-- > 0) continue;
-      if (n->kind == kKeyPartCollated) return convertedWeights(n, index, copies, count);
+      if (n->kind == kKeyPartCollated) return convertedWeights(n, index, pad, copies, count);
       const ProcessingDescriptor* d = n->valueDescriptor;
       if (n->kind != kKeyPartThroughDescriptor || n->keyLength != 0 || d == nullptr ||
           d->kind != kDescTextRoutine || d->dataType != kTypeCharacter || d->length <= 0)

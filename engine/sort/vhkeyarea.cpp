@@ -412,11 +412,18 @@ void vh_weigh_by_locale(const unsigned char* value, int32_t present, int32_t len
 namespace {
 
 // Copies a value as the weights of each of its bytes (width bytes a byte), those of the pad byte
-// for the bytes of the copy's length it lacks.
+// (of the copy's blank, when it has one) for the bytes of the copy's length it lacks.
 void weighBytes(const KeyAreaCopySlot& copy, const unsigned char* value, int32_t present,
                 uint8_t pad, unsigned char* to) {
   for (int32_t k = 0; k < copy.length; ++k) {
-    const uint8_t* w = copy.weights + (k < present ? value[k] : pad) * copy.width;
+    // Text of two- or four-byte characters is filled with its encoding's blank.
+    uint8_t byte = pad;
+    if (k < present) {
+      byte = value[k];
+    } else if (copy.blank != nullptr) {
+      byte = copy.blank->bytes[(k - present) % copy.blank->width];
+    }
+    const uint8_t* w = copy.weights + byte * copy.width;
     for (int32_t b = 0; b < copy.width; ++b) *to++ = w[b];
   }
 }

@@ -3019,6 +3019,27 @@ bool weighedToRecordEnd(const JoinKeyItem& key) {
   return weighedWhereItLies(key) && key.value->slot[kFieldSlotFixed].word == 0;
 }
 
+// A key read from a field of an encoding of its own at a fixed place of records of two- or four-
+// byte characters, which the join check reads converted into the records' encoding (a UTF-16BE,
+// UTF-32LE, UTF-8 or CP37USA field of UTF-16LE records), whose partner lies at a fixed place of
+// such records weighed a byte at a time by a sequence's table: the converted text is weighed by
+// that table a byte at a time too, as the partner's text is, in the pairing and on its side's
+// sort (which copies the converted text into its key area as those weights), a shorter value
+// against the weights of the encoding's blank (weighFilledWide). False, nothing changed, for
+// other keys.
+bool weighConvertedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                        JoinKeyItem* partner, uint8_t keyFill) {
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescTextRoutine || key->weighed != 0 || key->field == nullptr ||
+      !readsFixedPlace(key->field))
+    return false;
+  const FieldProcessingInfo* own = vhflini(side->context, unwrapped(key->field));
+  if (own == nullptr || own->encoding == nullptr ||
+      vh_holds_records_text(vhtask_current(), own->encoding))
+    return false;
+  return weighFilledWide(side, key, partnerSide, partner, keyFill);
+}
+
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
@@ -3086,8 +3107,8 @@ bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
   uint8_t blank[4] = {};
   const int32_t width = sideBlank(side, blank);
   const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
-  // (The records' code page's characters are changed as the locale's: not so here.)
-  if (key->localeChanges != nullptr && width <= 1 && isEbcdicCodePage(page)) return false;
+  // (The records' code page's characters are changed as the locale's characters they stand
+  // for: vhcetij_setup.)
   if (!collateAtOwnLength(key)) return false;
   if (width > 1) {
     // (Through the changes its characters read as the locale's take them: vhcetij_setup.)
@@ -3485,6 +3506,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                                  &control->left->keys[i], control->keyFillByte);
     weighHeldByTable(control->left, &control->left->keys[i], control->right,
                      &control->right->keys[i]);
+    if (!weighConvertedWide(control->left, &control->left->keys[i], control->right,
+                            &control->right->keys[i], control->keyFillByte))
+      weighConvertedWide(control->right, &control->right->keys[i], control->left,
+                         &control->left->keys[i], control->keyFillByte);
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
@@ -3754,6 +3779,18 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       } else if (key.kind == kJoinValueEvaluated && key.wideLocale.width > 1 &&
                  key.valueRoutine == &vh_locale_compare_weighted) {
         // So is text to each record's end of such records (collateRecordEndAtOwnLength).
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
+      } else if (key.valueRoutine == &vh_locale_compare_weighted &&
+                 ((key.kind == kJoinValueEvaluated && key.wideLocale.codePage != nullptr) ||
+                  (key.kind == kJoinValueDelimited && recordsCodePage(side, key) != 0))) {
+        // Text of the records' EBCDIC code page collated at its own length through the changes
+        // (a delimited key to its field's end, text to each record's end) is changed as the
+        // characters its bytes stand for, as its side's sort changes them: the changes name
+        // the locale's characters, not the code page's bytes ('-' is not its byte 0x2d).
+        if (key.wideLocale.codePage == nullptr)
+          key.wideLocale = vh_code_page_locale_form(recordsCodePage(side, key));
         key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
         key.valueRoutine = &vh_locale_compare_lengths;
         key.valueParameter = nullptr;

@@ -1661,12 +1661,102 @@ def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
                                 lambda g: values[("left", g[:6])], codec, declined)
 
 
+def converted_fields_pair_with_wide_keys_by_their_table(work):
+    """A key at a fixed place of UTF-16LE records under ASCII FOLDED or EBCDIC against a field of
+    the other side's UTF-16LE records that names an encoding of its own (UTF-16BE, UTF-32LE,
+    UTF-8, CP37USA), read converted into UTF-16LE: both are weighed by the table a byte at a time, a
+    shorter converted value against the weights of the UTF-16LE blank ("ab" pairs with "AB  "
+    folded, "\u00e9a" of UTF-8 with the same text of UTF-16LE). The pairs are python3's, in the
+    keys' order, by every method, and with sides too long for a small /MEMORY sorted through
+    sortwork; the hash join leaves keys found in different ways to the merge join (HSJKTM). They
+    stopped before the run as not built. (The EBCDIC rows keep to ASCII characters, whose order
+    python3's cp037 gives.)"""
+    rng = random.Random(5399)
+    table = ["ab", "AB", "a-", "a", "A", "b ", "-", "Ab9", "", "\u00e9", "\u00e9a", "ab9"]
+    small = keyed_sides(rng, table, "aAbB9- \u00e9", 4, (("left", 1500), ("right", 900)))
+    # Longer keys of many records, each side beyond a megabyte.
+    many = {side: [("".join(rng.choice("aAbB9- \u00e9") for _ in range(rng.randrange(4, 7))),
+                    "%s%05d" % (side[0].upper(), i)) for i in range(count)]
+            for side, count in (("left", 60000), ("right", 40000))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"})
+    folded = bytes.upper
+    ebcdic = lambda b: b.decode("utf-16-le").encode("cp037")  # noqa: E731
+    # (the right field's encoding, python3's codec, its bytes, the sides, the left key's
+    # characters, the sequence, python3's weights, the characters the records keep to, statements
+    # before the sides: /MEMORY, /PADKEY)
+    rows = [(encoding, codec, size, small, 4, sequence, weights, letters, "")
+            for encoding, codec, size in (("UTF-16BE", "utf-16-be", 6),
+                                          ("UTF-32LE", "utf-32-le", 16), ("UTF-8", "utf-8", 6),
+                                          ("CP37USA", "cp037", 4))
+            for sequence, weights, letters in (("ASCII FOLDED", folded, None),
+                                               ("EBCDIC", ebcdic, "aAbB9- "))]
+    sortwork = "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n"
+    rows += [("UTF-8", "utf-8", 12, many, 6, "ASCII FOLDED", folded, None, sortwork),
+             ("UTF-16BE", "utf-16-be", 12, many, 6, "EBCDIC", ebcdic, "aAbB9- ", sortwork)]
+    # Under /PADKEY 'x' a shorter value is filled with that byte in each byte of a character: a
+    # UTF-8 field of 6 bytes read as 5 characters ("\u00e9a" and blanks) no longer pairs with 4
+    # characters of the left and 5 blanks, one read as 4 ("\u00e9\u00e9" and blanks) still does.
+    padkey = "/PADKEY 'x'\n"
+    rows += [("UTF-8", "utf-8", 6, small, 4, "ASCII FOLDED", folded, None, padkey),
+             ("UTF-8", "utf-8", 6, small, 6, "ASCII FOLDED", folded, None, padkey)]
+    for encoding, codec, size, sides, length, sequence, weights, letters, before in rows:
+        chosen = {side: [(k, p) for k, p in records
+                         if letters is None or all(c in letters for c in k)]
+                  for side, records in sides.items()}
+        chosen["right"] = [(k, p) for k, p in chosen["right"] if len(k.encode(codec)) <= size]
+        # The left key: length characters of UTF-16LE after a 6-character payload; the right
+        # field filled with its own blanks to its length.
+        with open(os.path.join(work, "left.dat"), "wb") as f:
+            f.write("".join(p + k.ljust(length) + "\n"
+                            for k, p in chosen["left"]).encode("utf-16-le"))
+        blank = " ".encode(codec)
+        with open(os.path.join(work, "right.dat"), "wb") as f:
+            f.write(b"".join(p.encode("utf-16-le") + k.encode(codec) +
+                             blank * ((size - len(k.encode(codec))) // len(blank)) +
+                             "\n".encode("utf-16-le") for k, p in chosen["right"]))
+
+        # Each value as UTF-16LE text, the right one read from its field with its blanks,
+        # filled with the key fill to a length no value reaches and weighed.
+        fill = b"x" if "PADKEY" in before else " ".encode("utf-16-le")
+
+        def value_of(k, right, weights=weights, length=length, codec=codec, size=size,
+                     blank=blank, fill=fill):
+            if right:
+                held = k.encode(codec) + blank * ((size - len(k.encode(codec))) // len(blank))
+                text = held.decode(codec).encode("utf-16-le")
+            else:
+                text = k.ljust(length).encode("utf-16-le")
+            return weights(text + fill * ((64 - len(text)) // len(fill)))
+        groups = {}
+        for side, records in chosen.items():
+            for k, p in records:
+                groups.setdefault(value_of(k, side == "right"), ([], []))[side == "right"].append(p)
+        expected = [lp + rp for lefts, rights in groups.values() for lp in lefts for rp in rights]
+        key_of = {p: value_of(k, False) for k, p in chosen["left"]}
+        task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{before}"
+                "/INFILE left.dat STREAM LF ENCODING UTF-16LE\n/JOINKEYS lk\n"
+                "/INFILE right.dat STREAM LF ENCODING UTF-16LE\n"
+                f"/RECORDLAYOUT rr {{ rp CHARACTER 12, rk CHARACTER {size} "
+                f"ENCODING {encoding} }}\n/JOINKEYS rk\n"
+                f"/FIELDS lp 1 CHARACTER 12, lk 13 CHARACTER {2 * length}\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        pairs_as_python(f"a {encoding} field against UTF-16LE keys, {sequence}"
+                        f"{', through sortwork' if 'MEMORY' in before else ''}"
+                        f"{', /PADKEY' if 'PADKEY' in before else ''}, a left key of {length}",
+                        work, task, {}, methods,
+                        expected, lambda g, key_of=key_of: key_of[g[:6]], "utf-16-le",
+                        declined="HSJKTM")
+
+
 def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     """Keys over text running to the record's end (after a 4-character payload) weighed as a
     whole, against a delimited key of the other side (to its field's end, of its first 3
     characters, or null when blank): under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) of
-    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of UTF-16 and UTF-32
-    ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
+    one-byte, CP37USA, UTF-16 and UTF-32 records, through LOCALE NULLCHAR '-' of CP37USA (its '-'
+    the character, not the byte 0x2d), UTF-16 and UTF-32 ones, and through ASCII NULLCHAR '-' FOLDED and MULTINATIONAL of one-byte ones. Both compare at
     their values' own lengths, as both sides' sorts collate them ("ab" pairs with "ab", not with
     "ab " nor by the locale "AB"; "a-b" with "ab" where '-' is ignored): the pairs are python3's,
     in the sequence's order, by the merge join, which the hash join leaves such keys to (they
@@ -1692,7 +1782,8 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     one_byte, wide = (("", "latin-1"),), WIDE_ENCODINGS
     # (sequence, the encodings, python3's weights of a text)
     sequences = [("LOCALE", one_byte + (("CP37USA", "cp037"),) + wide, locale.strxfrm),
-                 ("LOCALE NULLCHAR '-'", wide, lambda k: locale.strxfrm(k.replace("-", ""))),
+                 ("LOCALE NULLCHAR '-'", (("CP37USA", "cp037"),) + wide,
+                  lambda k: locale.strxfrm(k.replace("-", ""))),
                  ("ASCII NULLCHAR '-' FOLDED", one_byte, lambda k: k.upper().replace("-", "")),
                  ("MULTINATIONAL", one_byte, multinational_weights)]
     for sequence, encodings, weights in sequences:
@@ -1724,6 +1815,41 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
                                 f"{name}, {encoding or 'one-byte'}", work, task, in_locale,
                                 methods, expected,
                                 lambda g: weights(values[("left", g[:4])]), codec, "HSJNSK")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def delimited_keys_of_code_page_records_pair_through_changes_to_the_locale(work):
+    """Delimited keys to their field's end of CP37USA records on both sides under
+    /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-' (en_US.utf8): both sides' sorts leave out the
+    character '-' (the code page's byte 0x60), and so does the pairing ("ab" pairs with "a-b" and
+    "ab-", "" with "-"): the pairs are python3's, in the locale's order, by the merge join (it lost
+    them, leaving out the byte 0x2d the code page's '-' is not)."""
+    rng = random.Random(5401)
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    table = ["ab", "a-b", "ab-", "-ab", "", "-", "AB", "a b", "ab "]
+    sides = keyed_sides(rng, table, "aAbB -", 5, (("left", 300), ("right", 200)))
+    for side, records in sides.items():
+        with open(os.path.join(work, side + ".dat"), "wb") as f:
+            f.write("".join(f"{k},{p}\n" for k, p in records).encode("cp037"))
+
+    def weights(k):
+        return locale.strxfrm(k.replace("-", ""))
+    groups = {}
+    for side, records in sides.items():
+        for k, p in records:
+            groups.setdefault(weights(k), ([], []))[side == "right"].append(p)
+    expected = [lp + rp for lefts, rights in groups.values() for lp in lefts for rp in rights]
+    key_of = {p: weights(k) for k, p in sides["left"]}
+    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
+            "/INFILE left.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS lk\n"
+            "/INFILE right.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS rk\n"
+            "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n"
+            "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    pairs_as_python("delimited CP37USA keys through LOCALE NULLCHAR '-'", work, task,
+                    {"LC_ALL": "en_US.utf8"},
+                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}), expected,
+                    lambda g: key_of[g[:6]], "cp037", "HSJNSK")
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
@@ -7915,7 +8041,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
+             converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
+             delimited_keys_of_code_page_records_pair_through_changes_to_the_locale,
              derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
