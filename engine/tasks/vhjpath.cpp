@@ -2378,8 +2378,18 @@ int32_t computedOfALength(const JoinSideRun* side, const JoinKeyItem& key) {
       key.dataType != kTypeCharacter ||
       (key.value != nullptr && key.value->kind == kDescConverted))
     return 0;
-  if (key.value != nullptr && key.value->kind == kDescTextRoutine)
-    return computedWithoutLength(side, key) ? 0 : static_cast<int32_t>(key.value->length);
+  if (key.value != nullptr && key.value->kind == kDescTextRoutine) {
+    if (computedWithoutLength(side, key)) return 0;
+    // A derived field of a length over converted text (a delimited field read in UTF-16LE or
+    // CP37USA, cut or filled to 3 characters) holds values of its own length, not of the longest
+    // text the conversion gives: a partner filled to it is filled to that length.
+    constexpr int32_t kValueField = 3;
+    const FieldProcessingInfo* own = vhflini(side->context, key.field);
+    if (key.field->kind == kValueField && own != nullptr && own->fixedLength != 0 &&
+        own->length > 0 && own->length < key.value->length)
+      return static_cast<int32_t>(own->length);
+    return static_cast<int32_t>(key.value->length);
+  }
   const FieldProcessingInfo* own = vhflini(side->context, key.field);
   return own != nullptr && own->fixedLength != 0 ? static_cast<int32_t>(own->length) : 0;
 }

@@ -5647,6 +5647,90 @@ def derived_keys_held_in_the_tasks_characters_take_the_partners_sequence(work):
                                 lambda g: key_of[g[:6]], codec="latin-1", declined="HSJKTM")
 
 
+def derived_keys_of_converted_text_pair_with_trimmed_keys(work):
+    """A derived field of 3, 6 or 9 characters over a delimited field in code page 037 (CP37USA)
+    or in UTF-16LE joined to the trimmed value of a key at a fixed place of one-byte records
+    (Trim, a value without a length of its own), on either side, under MULTINATIONAL, MULTINATIONAL
+    NULLCHAR '-' and ASCII NULLCHAR '-' FOLDED: the trimmed value is weighed filled with blanks
+    to the derived field's length (a longer one whole), as the derived field's values are, so
+    "a-" held in the derived field pairs with "a-" trimmed and not with "a". The join writes
+    python3's pairs, the merge join in the sequence's order, whichever method runs it, under the
+    C locale (Latin-1 letters) and C.UTF-8 (ASCII ones). The trimmed side was filled to the
+    longest text the conversion gives (65535 characters) and the runs stopped as not built."""
+    rng = random.Random(5357)
+    sequences = (("MULTINATIONAL", multinational_weights),
+                 ("MULTINATIONAL NULLCHAR '-'", lambda k: multinational_weights(k, "-")),
+                 # (FOLDED takes the Latin-1 small letters to their capitals too.)
+                 ("ASCII NULLCHAR '-' FOLDED",
+                  lambda k: (tuple(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247)
+                                   else b for b in k.replace("-", "").encode("latin-1")),)))
+    for where, letters in (("C", "aAbsS\xdf\xe9- "), ("C.UTF-8", "aAbsS- ")):
+        def key(longest):
+            k = "".join(rng.choice(letters) for _ in range(rng.randrange(0, longest + 1)))
+            return rng.choice(("", "", " ")) + k
+        for size in (3, 6, 9):
+            # The trimmed side's field is one byte longer than the derived field.
+            width = size + 1
+            values = {"derived": [key(size + 2) for _ in range(300)] + ["a-", "a", "ss", "\xdf"],
+                      "trimmed": [k[:width].ljust(width) for k in
+                                  [key(width) for _ in range(200)] +
+                                  ["a-", "a", " a", "ss", "\xdf", "a" * width]]}
+            if where != "C":
+                values = {form: [v for v in vs if "\xdf" not in v]
+                          for form, vs in values.items()}
+            for sequence, weights in sequences:
+                def value_of(form, k):
+                    return weights(k[:size].ljust(size) if form == "derived" else
+                                   k.strip(" ").ljust(size))
+                for (held, codec), derived in ((("CP37USA", "cp037"), "left"),
+                                               (("UTF-16LE", "utf-16-le"), "right"),
+                                               (("UTF-16LE", "utf-16-le"), "left"),
+                                               (("CP37USA", "cp037"), "right")):
+                    trimmed = "right" if derived == "left" else "left"
+                    d, t = derived[0], trimmed[0]
+                    forms = {derived: "derived", trimmed: "trimmed"}
+                    payload = {side: [(k, f"{side[0].upper()}{i:05d}")
+                                      for i, k in enumerate(values[forms[side]])]
+                               for side in forms}
+                    with open(os.path.join(work, "d.dat"), "wb") as f:
+                        f.write(b"".join(k.encode(codec) + b"|" + p.encode() + b"\n"
+                                         for k, p in payload[derived]))
+                    with open(os.path.join(work, "t.txt"), "wb") as f:
+                        f.write(b"".join(k.encode("latin-1") + p.encode() + b"\n"
+                                         for k, p in payload[trimmed]))
+                    key_of = {p: value_of(forms[side], k)
+                              for side in forms for k, p in payload[side]}
+                    groups = {}
+                    for side in ("left", "right"):
+                        for k, p in payload[side]:
+                            groups.setdefault(key_of[p], ([], []))[side == "right"].append(p)
+                    # A missing side's delimited payload is empty, one at a fixed place blank.
+                    missing = {derived: "", trimmed: " " * 6}
+                    expected = []
+                    for lefts, rights in groups.values():
+                        expected += [lp + missing["right"] for lp in lefts] if not rights else \
+                            [missing["left"] + rp for rp in rights] if not lefts else \
+                            [lp + rp for lp in lefts for rp in rights]
+                    statements = {
+                        derived: (f"/INFILE d.dat STREAM LF FIELDSEPARATOR '|'\n"
+                                  f"/DELIMITEDRECORDLAYOUT {d}r {{ {d}k CHARACTER ENCODING "
+                                  f"{held}, {d}p }}\n/DERIVEDFIELD {d}v {d}k {size} CHARACTER\n"
+                                  f"/JOINKEYS {d}v\n"),
+                        trimmed: (f"/INFILE t.txt STREAM LF\n/FIELDS {t}k 1 CHARACTER {width}, "
+                                  f"{t}p {width + 1} CHARACTER 6\n"
+                                  f"/DERIVEDFIELD {t}v FUNCTIONCALL Trim({t}k)\n"
+                                  f"/JOINKEYS {t}v\n")}
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + statements["left"] +
+                            statements["right"] + "/JOIN UNPAIRED\n"
+                            "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                    pairs_as_python(f"derived key of {size} over {held} on the {derived} beside "
+                                    f"a trimmed key, {sequence}, {where}", work, task,
+                                    {"LC_ALL": where}, methods_for(False), expected,
+                                    lambda g: key_of[re.search("[LR][0-9]{5}", g).group()],
+                                    codec="latin-1")
+
+
 def derived_keys_pair_as_their_fields(work):
     """A derived field as a side's join key pairs the records as the field it is made of: the
     left key a derived field over lk, then both keys derived, on the merge join, the hash join
@@ -8082,6 +8166,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              target_selections_decided_by_a_side, target_selections_over_joined_records,
              left_key_selections_with_and_without_side_filters,
              derived_keys_pair_as_their_fields,
+             derived_keys_of_converted_text_pair_with_trimmed_keys,
              derived_keys_held_in_the_tasks_characters_take_the_partners_sequence,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
