@@ -1601,6 +1601,19 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         if (copied && (item.length == 0 || (copyCount > 0 && copies[copyCount - 1].part == i &&
                                             copies[copyCount - 1].transform != nullptr)))
           part.length = copies[copyCount - 1].span;
+        if (part.kind == kKeyBytesToEnd && !copied && item.dataType == kTypeCharacter) {
+          // Text of the records' EBCDIC code page at a fixed place: the bytes a shorter record
+          // lacks stand as the code page's blank, as they do for text to the record's end.
+          uint8_t fill[4] = {};
+          if (recordsFill(keys->padByte, fill, true) == 1 && fill[0] != keys->padByte) {
+            auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
+            *form = WeighedToEnd{nullptr, 1, {}, 1};
+            form->fill[0] = fill[0];
+            part.kind = kKeyRoutineToEnd;
+            part.routine = &compareWeighedToEnd;
+            part.parameter = form;
+          }
+        }
         break;
       case kCmpPacked:
         part.kind = kKeyPacked;
