@@ -1132,9 +1132,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
         if (weighed->place == 0) {
           // Its weights kept whole in the variable section, of the value filled to its length
-          // (a join partner's, when longer).
+          // (a join partner's, when longer); text running to the record's end, which has no
+          // length of its own, weighed as long as it runs.
+          const bool toRecordEnd = d->kind == kDescRecordField && !fixed;
           copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
-          copies[*count].filledLength = std::max(weighedLength, n->filledLength);
+          copies[*count].filledLength =
+              toRecordEnd ? n->filledLength : std::max(weighedLength, n->filledLength);
           copies[(*count)++].variable = kKeyAreaVariableWeighed;
           return true;
         }
