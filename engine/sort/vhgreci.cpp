@@ -1158,9 +1158,12 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         const auto source = fixed ? static_cast<int32_t>(d->slot[kFieldSlotOffset].word) : 0;
         if (weighed->place == 0) {
           // Its weights kept whole in the variable section, of the value filled to its length
-          // (a join partner's, when longer).
+          // (a join partner's, when longer); text running to the record's end, which has no
+          // length of its own, weighed as long as it runs.
+          const bool toRecordEnd = d->kind == kDescRecordField && !fixed;
           copies[*count] = KeyAreaCopy{index, 0, 0, 0, kKeyAreaSlotBytes, nullptr, 1, d, weighed};
-          copies[*count].filledLength = std::max(weighedLength, n->filledLength);
+          copies[*count].filledLength =
+              toRecordEnd ? n->filledLength : std::max(weighedLength, n->filledLength);
           copies[(*count)++].variable = kKeyAreaVariableWeighed;
           return true;
         }
@@ -1627,6 +1630,19 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
         if (copied && (item.length == 0 || (copyCount > 0 && copies[copyCount - 1].part == i &&
                                             copies[copyCount - 1].transform != nullptr)))
           part.length = copies[copyCount - 1].span;
+        if (part.kind == kKeyBytesToEnd && !copied && item.dataType == kTypeCharacter) {
+          // Text of the records' EBCDIC code page at a fixed place: the bytes a shorter record
+          // lacks stand as the code page's blank, as they do for text to the record's end.
+          uint8_t fill[4] = {};
+          if (recordsFill(keys->padByte, fill, true) == 1 && fill[0] != keys->padByte) {
+            auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
+            *form = WeighedToEnd{nullptr, 1, {}, 1};
+            form->fill[0] = fill[0];
+            part.kind = kKeyRoutineToEnd;
+            part.routine = &compareWeighedToEnd;
+            part.parameter = form;
+          }
+        }
         break;
       case kCmpPacked:
         part.kind = kKeyPacked;

@@ -3129,6 +3129,33 @@ bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
   return true;
 }
 
+// 1 when a key is text at a fixed place running to each record's end of the records' own
+// one-byte characters (not an EBCDIC code page's) weighed as a whole by the locale: its side's
+// sort collates its values at their own lengths.
+bool recordEndByLocale(const JoinSideRun* side, const JoinKeyItem& key) {
+  uint8_t blank[4] = {};
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
+         key.byLocale != 0 && key.transform == nullptr && key.dataType == kTypeCharacter &&
+         key.valueRoutine == nullptr && side->keysBySource == nullptr &&
+         holdsRecordsText(side, key) && sideBlank(side, blank) <= 1 &&
+         !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+}
+
+// Two such keys are compared so in the pairing too ("ab" pairs with "ab", not with "ab "), by
+// the locale as it stands or through the task's changes to its order. False, nothing changed,
+// for other keys.
+bool collateRecordEndsAtOwnLength(const JoinSideRun* left, JoinKeyItem* a,
+                                  const JoinSideRun* right, JoinKeyItem* b) {
+  if (!recordEndByLocale(left, *a) || !recordEndByLocale(right, *b)) return false;
+  JoinKeyItem x = *a;
+  JoinKeyItem y = *b;
+  if (!collateAtOwnLength(&x) || !collateAtOwnLength(&y)) return false;
+  *a = x;
+  *b = y;
+  return true;
+}
+
 // A delimited key of records of two- or four-byte characters whose sequence's table its side's
 // sort leaves out, whose partner is a value the task names over text at a fixed place of records
 // of that encoding (running to each record's end, or of a length) weighed a byte at a time by
@@ -3466,8 +3493,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     collateFixedUnicode(control->left, &control->left->keys[i], control->right,
                         &control->right->keys[i]);
     // Text to each record's end collated by the locale against a delimited key compared at its
-    // own length is compared so too.
-    if (!collateRecordEndAtOwnLength(control->left, &control->left->keys[i], b))
+    // own length is compared so too, as are two such texts.
+    if (!collateRecordEndsAtOwnLength(control->left, &control->left->keys[i], control->right,
+                                      &control->right->keys[i]) &&
+        !collateRecordEndAtOwnLength(control->left, &control->left->keys[i], b))
       collateRecordEndAtOwnLength(control->right, &control->right->keys[i], a);
     // A key weighed as a whole is compared with a key without a length of its own as that key
     // is, where it can be.

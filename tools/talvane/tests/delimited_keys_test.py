@@ -1440,6 +1440,37 @@ def wide_keys_through_changes_to_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def one_byte_text_to_the_record_end_through_changes_to_the_locale(work):
+    """A key over text running to the record's end (after a record number) of one-byte records,
+    in the locale's own bytes and in an EBCDIC code page (CP37USA, read as the locale's
+    characters), collated through the task's changes to the locale's order (LOCALE NULLCHAR '-'
+    under en_US.utf8, LOCALE FOLDED under de_DE.iso88591) orders as its characters changed so,
+    at their own lengths: decoded equal python3's stable order by locale.strxfrm of the changed
+    text, in memory and through sortwork, and merged (it stopped with IRECLONG: each value was
+    weighed filled to the longest record)."""
+    import locale
+    rng = random.Random(5390)
+    for sequence, language, change, letters in WIDE_CHANGES[1:] + (
+            ("LOCALE FOLDED", "de_DE.iso88591", folded, "aAbBc\u00e9\u00c9 -\u00e0\u00c0"),):
+        locale.setlocale(locale.LC_COLLATE, language)
+        letters = "".join(c for c in letters if ord(c) < 256)
+        keys = ["a-b", "ab", "AB", "-ab", "ab ", "a", ""] * 2
+        keys += ["".join(rng.choice(letters) for _ in range(rng.randrange(0, 6)))
+                 for _ in range(2000)]
+        lines = ["%05d%s" % (i, k) for i, k in enumerate(keys)]
+        order = sorted(range(len(lines)), key=lambda i: locale.strxfrm(change(keys[i])))
+        own = "utf-8" if language.endswith("utf8") else "latin-1"
+        for encoding, codec in (("", own), (" ENCODING CP37USA", "cp037")):
+            wide_sorted_and_merged(work, f"one-byte text to the record's end by {sequence}"
+                                   f"{encoding}", lines, codec,
+                                   f"/COLLATINGSEQUENCE DEFAULT {sequence}\n",
+                                   f"/INFILE @.txt STREAM LF{encoding}\n",
+                                   "/FIELDS t 1 CHARACTER 5, k 6 CHARACTER\n/KEYS k\n",
+                                   f"STREAM LF{encoding}", {"LC_ALL": language},
+                                   "".join(lines[i] + "\n" for i in order))
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def long_keys_in_locale_order(rng, letters, length, change):
     """700 keys of letters for a key of the given length: 600 sharing a beginning of nearly that
     length that differ only near its end (some past it), 100 short ones; with their indexes in
@@ -2007,6 +2038,7 @@ def main():
         wide_derived_copies_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
+        one_byte_text_to_the_record_end_through_changes_to_the_locale(work)
         wide_keys_longer_than_the_key_area(work)
         one_byte_keys_longer_than_the_key_area(work)
         keys_longer_than_the_key_area_by_a_sequence(work)

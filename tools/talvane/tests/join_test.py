@@ -1563,6 +1563,47 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                 declined)
 
 
+def keys_to_the_record_end_of_one_byte_records_pair_by_the_locale(work):
+    """Keys over text running to the record's end (after a 6-byte payload) of one-byte records on
+    both sides collated by the locale (en_US.utf8) as it stands and through the task's changes to
+    its order (LOCALE NULLCHAR '-': "-ab" pairs with "ab"; LOCALE FOLDED) pair as python3 pairs
+    them by locale.strxfrm of the changed text at their own lengths ("ab" not with "ab "), in that
+    order, by every method and with the sides sorted through sortwork (they stopped as not built,
+    and the sides' sorts under the changes with IRECLONG); the hash join leaves such keys to the
+    merge join (HSJNSK)."""
+    import locale
+    rng = random.Random(5391)
+    table = ["ab", "ab ", "-ab", "a-b", "AB", "a", "-", ""]
+    sides = keyed_sides(rng, table, "aAbB- ", 6, (("left", 700), ("right", 500)))
+    for side, records in sides.items():
+        write(os.path.join(work, side + ".dat"), [p + k for k, p in records])
+    task = ("/INFILE left.dat STREAM LF\n/JOINKEYS lk\n/INFILE right.dat STREAM LF\n"
+            "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER 6, lk 7 CHARACTER, rp 1 CHARACTER 6, "
+            "rk 7 CHARACTER\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    try:
+        for sequence, language, change in (
+                ("LOCALE", "en_US.utf8", lambda k: k),
+                ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", "")),
+                ("LOCALE FOLDED", "de_DE.iso88591", lambda k: k.upper())):
+            locale.setlocale(locale.LC_COLLATE, language)
+            def value_of(k, change=change):
+                return locale.strxfrm(change(k))
+            outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+            expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+            key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"one-byte keys to the record's end by {sequence}{memory_name}",
+                                work, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task,
+                                {"LC_ALL": language}, methods, expected,
+                                lambda g: key_of[g[:6]], declined="HSJNSK")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
     """Keys over text running to the record's end (after a 6-character payload) of UTF-16 and
     UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
@@ -8124,6 +8165,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_weighed_by_their_partners_table,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
+             keys_to_the_record_end_of_one_byte_records_pair_by_the_locale,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,

@@ -607,7 +607,8 @@ def code_page_text_to_end(work):
     (0x40), in a stable sort (against python3's stable order of the bytes filled so) and in a
     join's pairing and its sides' sorts, by each way the join is run (a value ending before a
     character whose byte lies below 0x40 sorted after it, and "ab " lost its partners "ab" and
-    "ab  ": the missing bytes stood as 0x20)."""
+    "ab  ": the missing bytes stood as 0x20). So does such text at a fixed place of four bytes
+    in records shorter than it (its sorts filled the missing bytes with 0x20)."""
     rng = random.Random(5371)
     # Blanks behind a value, a character whose byte lies below the blank's (U+0080: 0x20) and
     # one just above it (U+00A0: 0x41), and an empty value.
@@ -616,13 +617,16 @@ def code_page_text_to_end(work):
                        for _ in range(rng.randrange(0, 4)))
     def filled(k, n):
         return k.encode("cp037").ljust(n, b"\x40")
-    for named in ("", " ENCODING CP37USA"):
+    for named, length in (("", ""), (" ENCODING CP37USA", ""), ("", " 4"),
+                          (" ENCODING CP37USA", " 4")):
+        where = " at a fixed place" if length else " to the record's end"
+        text = f"CHARACTER{length}{named}"
         rows = [("P%03d" % i, key()) for i in range(300)]
         with open(os.path.join(work, "cp.txt"), "wb") as f:
             f.write("".join(p + k + "\n" for p, k in rows).encode("cp037"))
-        case = f"CP37USA text to the record's end{named} sorted"
+        case = f"CP37USA text{where}{named} sorted"
         got = output(work, case, "/INFILE cp.txt STREAM LF ENCODING CP37USA\n"
-                     f"/RECORDLAYOUT d {{ p CHARACTER 4, k CHARACTER{named} }}\n/KEYS d.k\n"
+                     f"/RECORDLAYOUT d {{ p CHARACTER 4, k {text} }}\n/KEYS d.k\n"
                      "/STABLE\n"
                      "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n/REFORMAT p\n")
         want = [p for p, k in sorted(rows, key=lambda r: filled(r[1], 4))]
@@ -641,15 +645,15 @@ def code_page_text_to_end(work):
         want += ["    " + rp for rp, rk in sides["r"]
                  if not any(same(lk, rk) for _, lk in sides["l"])]
         task = ("/INFILE l.txt STREAM LF ENCODING CP37USA\n"
-                f"/RECORDLAYOUT lr {{ lp CHARACTER 4, lk CHARACTER{named} }}\n/JOINKEYS lk\n"
+                f"/RECORDLAYOUT lr {{ lp CHARACTER 4, lk {text} }}\n/JOINKEYS lk\n"
                 "/INFILE r.txt STREAM LF ENCODING CP37USA\n"
-                f"/RECORDLAYOUT rr {{ rp CHARACTER 4, rk CHARACTER{named} }}\n/JOINKEYS rk\n"
+                f"/RECORDLAYOUT rr {{ rp CHARACTER 4, rk {text} }}\n/JOINKEYS rk\n"
                 "/JOIN UNPAIRED\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         for method in ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                        {"TLV_SMALL_JOIN_SIDE": "1"}):
-            case = f"CP37USA text to the record's end{named} joined {method}"
+            case = f"CP37USA text{where}{named} joined {method}"
             done = subprocess.run([TALVANE], cwd=work, input=task.encode(),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                   env=dict(os.environ, LC_ALL="C.UTF-8", **method))
