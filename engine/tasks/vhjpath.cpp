@@ -1587,9 +1587,12 @@ bool computedFilled(const JoinSideRun* side, const JoinKeyItem& key, int32_t len
 
 // 1 when a key is a text the task computes without a length in records of two- or four-byte
 // characters or of an EBCDIC code page weighed as the locale's characters
-// (computedByLocaleCharacters), which its side's sort weighs so too.
+// (computedByLocaleCharacters), which its side's sort weighs so too. (Text running to the
+// record's end read as such characters, collateRecordEndAtOwnLength, is a field of the record,
+// which its side's sort collates where it lies through the changes.)
 bool keptAsLocaleCharacters(const JoinKeyItem& key) {
-  return key.kind == kJoinValueEvaluated && vh_wide_locale_reads(key.wideLocale);
+  return key.kind == kJoinValueEvaluated && vh_wide_locale_reads(key.wideLocale) &&
+         (key.value == nullptr || key.value->kind != kDescRecordField);
 }
 
 // 1 when a text the task computes without a length is weighed as a whole filled to its partner's
