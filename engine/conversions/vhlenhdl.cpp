@@ -2,6 +2,7 @@
 #include "engine/conversions/vhlenhdl.h"
 
 #include "engine/conversions/vhcvstat.h"
+#include "engine/definitions/ProcessingDescriptor.h"
 
 namespace {
 
@@ -28,4 +29,10 @@ int vh_truncated_text(const unsigned char* value, int32_t length, void*, ValueRe
   *out = value;
   *outLength = withoutTrailingBlanks(value, length);
   return kConversionSuccess;
+}
+
+bool vh_is_length_handled_text(const ProcessingDescriptor* value) {
+  return value != nullptr && value->kind == kDescTextRoutine &&
+         (value->routine == reinterpret_cast<void*>(&vh_compressed_text) ||
+          value->routine == reinterpret_cast<void*>(&vh_truncated_text));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct ProcessingDescriptor;
 struct ValueResultFormat;
 
 // COMPRESSED: the value without its leading and trailing blanks (none left for a value of
@@ -17,3 +18,6 @@ int vh_compressed_text(const unsigned char* value, int32_t length, void* data,
 int vh_truncated_text(const unsigned char* value, int32_t length, void* data,
                       ValueResultFormat* format, unsigned char* buffer, int32_t bufferLength,
                       const unsigned char** out, int32_t* outLength);
+
+// 1 when a value is a text step of a length handling (its length the field's).
+bool vh_is_length_handled_text(const ProcessingDescriptor* value);
