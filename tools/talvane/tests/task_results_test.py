@@ -1465,7 +1465,7 @@ def derived_length_handling(work):
     fields = ["/FIELDS", "rf", "1", "CHARACTER", "20"]
     bar = ["/DERIVEDFIELD", "bar", '"|"', "CHARACTER", "1"]
     cases = [
-        # (case, the operation (a sort without one), derivation, further statements, expected output)
+        # (case, the operation (none: a sort), derivation, further statements, expected output)
         ("compressed field", ["/COPY"], ["rf", "CHARACTER", "9", "COMPRESSED"], [],
          "abcdefghi|\nab|\nxy|\n|\n|\nb|\nab|\n"),
         ("truncated field", ["/COPY"], ["rf", "CHARACTER", "9", "TRUNCATE"], [],
