@@ -22,6 +22,7 @@
 #include "engine/conversions/vhdaggfm.h"
 #include "engine/conversions/vhdtclas.h"
 #include "engine/conversions/vhdtlnc.h"
+#include "engine/conversions/vhlenhdl.h"
 #include "engine/conversions/vhrvfld.h"
 #include "engine/conversions/vhvalnode.h"
 #include "engine/definitions/vhfldtyp.h"
@@ -71,6 +72,16 @@ int32_t localeTextLength(const char* text, int32_t length, const char** out) {
   }
   *out = text;
   return length;
+}
+
+// The types whose text a length handling shortens: COMPRESSED for texts and numbers written
+// as text, TRUNCATE for texts and dates.
+bool isLengthHandledType(int32_t valueType, int32_t subKind) {
+  switch (valueType) {
+    case 0: case 15: case 21: return true;
+    case 1: case 2: case 16: case 22: return subKind == 1;
+    default: return false;
+  }
 }
 
 // The numeric edit mask: the value as edited numeric of the mask's digits, its digits
@@ -214,12 +225,21 @@ ProcessingDescriptor* vhcredtf(ProcessingContext*, int32_t valueType, int32_t va
     case 1:
       switch (edit->subKind) {
         case 1:
-          return vh_new_conversion_step(input, valueType, valueFormat, resultLength, handler);
-        case 2:
+        case 2: {
+          // Length handling of a text in the field's type and length: COMPRESSED gives it
+          // without its leading and trailing blanks, TRUNCATE without the blanks that pad it.
+          // Values of other types are left as they are.
           if (unicode_field_needs_conversion(valueType, valueFormat) != 0) {
             vh_raise_not_built("not built: edits between character sets");
           }
-          return textStep(input, nullptr, targetType, targetFormat, resultLength, handler);
+          if (!isLengthHandledType(valueType, edit->subKind)) return input;
+          ProcessingDescriptor* step =
+              textStep(input, nullptr, edit->subKind == 1 ? valueType : targetType,
+                       edit->subKind == 1 ? valueFormat : targetFormat, resultLength, handler);
+          step->routine = edit->subKind == 1 ? reinterpret_cast<void*>(&vh_compressed_text)
+                                             : reinterpret_cast<void*>(&vh_truncated_text);
+          return step;
+        }
         case 6: vh_raise_not_built("not built: edits of file objects");
         case 3: vh_raise_not_built("not built: this edit of a value");
         case 4:

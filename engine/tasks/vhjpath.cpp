@@ -84,6 +84,7 @@
 #include "engine/conversions/vhcmptyp.h"
 #include "engine/conversions/vhcolseq.h"
 #include "engine/conversions/vhcvfix.h"
+#include "engine/conversions/vhlenhdl.h"
 #include "engine/records/vhinf.h"
 #include "engine/tasks/vhppctl.h"
 #include "talvane/tlv.h"
@@ -1248,6 +1249,10 @@ void wholeLength(JoinSideRun* side, FieldDefinition* read, bool converted, JoinK
     // its side's sort keeps its weights whole and as a delimited partner is collated.
     const FieldProcessingInfo* own = vhflini(side->context, unwrapped(read));
     if (own != nullptr && own->fixedLength == 0 && collateAtOwnLength(key)) return;
+    key->weighLength = static_cast<int32_t>(key->value->length);
+  } else if (vh_is_length_handled_text(key->value)) {
+    // A text its length handling shortens (COMPRESSED, TRUNCATE) is weighed filled to its
+    // field's length, as its side's sort weighs it.
     key->weighLength = static_cast<int32_t>(key->value->length);
   }
 }

@@ -1342,6 +1342,63 @@ def ebcdic_keys_take_their_partners_sequence(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def shortened_derived_keys_pair_by_the_locale_with_delimited_pieces(work):
+    """A derived key of a length it shortens (COMPRESSED: no leading or trailing blanks; TRUNCATE:
+    no padding blanks) joined under the locale to a piece of a delimited field at given offsets
+    (1:1 - 1:3), on either side: pairs and key order are python3's (locale.strxfrm of the values
+    filled with blanks to the longer key's length), under every method. Such a key stopped as not
+    built before the run."""
+    rng = random.Random(5347)
+    letters = "aAbB -."
+    shortened = {"COMPRESSED": lambda v: v[:9].strip(" "),
+                 "TRUNCATE": lambda v: v[:9].rstrip(" ")}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for handling, derived in shortened.items():
+            for derived_side in ("left", "right"):
+                sides = {side: [("".join(rng.choice(letters) for _ in range(rng.randrange(12))),
+                                 "%s%05d" % (side[0].upper(), i)) for i in range(count)]
+                         for side, count in (("left", 400), ("right", 250))}
+                for side in sides:
+                    with open(os.path.join(work, side + ".txt"), "w") as f:
+                        f.write("".join(f"{k}|{p}\n" for k, p in sides[side]))
+
+                def value_of(k, side):
+                    text = derived(k) if side == derived_side else k[:3]
+                    return locale.strxfrm(text.ljust(9))
+                keyed = {s: [(value_of(k, s), p) for k, p in sides[s]] for s in sides}
+                # A record without a partner gives its own delimited field only.
+                expected = [e.strip() for e in
+                            outer_join_by_value(keyed["left"], keyed["right"], lambda v: v)[0]]
+                key_of = {p: v for records in keyed.values() for v, p in records}
+                piece = "left" if derived_side == "right" else "right"
+                fields = {derived_side: f"{derived_side[0]}f 1:", piece: f"{piece[0]}k 1:1 - 1:3"}
+                task = ("/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                        "/INFILE left.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS lk\n"
+                        "/INFILE right.txt STREAM LF FIELDSEPARATOR '|'\n/JOINKEYS rk\n"
+                        f"/FIELDS {fields['left']}, lp 2:, {fields['right']}, rp 2:\n"
+                        f"/DERIVEDFIELD {derived_side[0]}k {derived_side[0]}f CHARACTER 9 "
+                        f"{handling}\n/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                case = f"{handling} derived key on the {derived_side} under the locale"
+                # Keys found in different ways: asked for, the hash join declines (HSJKTM).
+                pairs_as_python(case, work, task, {"LC_ALL": "en_US.utf8"}, methods, expected,
+                                lambda g: key_of[g[:6]], declined="HSJKTM")
+                # In the big side's order (the hash join), the same pairs.
+                unsorted = task.replace("/JOIN UNPAIRED\n", "/JOIN UNPAIRED\n/NOTSORTEDOUTPUT\n")
+                for method in methods[:4]:
+                    status, err = run(work, unsorted, dict(method, LC_ALL="en_US.utf8"))
+                    got = read(os.path.join(work, "out.txt")).decode().splitlines() \
+                        if status == 0 else []
+                    if status != 0 or sorted(got) != sorted(expected):
+                        fail(f"{case}, not sorted {method}", f"status {status}: {err}")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def keyed_sides(rng, table, letters, longest, counts):
     """Each side's records as (key, payload): the table's keys, then count keys of fewer than
     longest characters of letters; payloads "L00000", "R00000", ... in the records' order."""
@@ -8171,6 +8228,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
              delimited_keys_of_code_page_records_pair_through_changes_to_the_locale,
              derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
+             shortened_derived_keys_pair_by_the_locale_with_delimited_pieces,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,

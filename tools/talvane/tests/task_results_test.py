@@ -1455,6 +1455,48 @@ def floating_point_lengths(work):
                 fail(case, f"exit status {status}: {got!r} != {want!r}\n{err}")
 
 
+def derived_length_handling(work):
+    """Derived character fields with COMPRESSED (no leading or trailing blanks) and TRUNCATE (no
+    padding blanks) over a field, a function's result and a constant: their bytes in a reformat,
+    the order they give as keys of a sort and the records a condition on them selects."""
+    lines = ["abcdefghijklmnop  x", "  ab  ", "xy", "   ", "", " b", "ab"]
+    with open(os.path.join(work, "lengths.txt"), "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    fields = ["/FIELDS", "rf", "1", "CHARACTER", "20"]
+    bar = ["/DERIVEDFIELD", "bar", '"|"', "CHARACTER", "1"]
+    cases = [
+        # (case, the operation (none: a sort), derivation, further statements, expected output)
+        ("compressed field", ["/COPY"], ["rf", "CHARACTER", "9", "COMPRESSED"], [],
+         "abcdefghi|\nab|\nxy|\n|\n|\nb|\nab|\n"),
+        ("truncated field", ["/COPY"], ["rf", "CHARACTER", "9", "TRUNCATE"], [],
+         "abcdefghi|\n  ab|\nxy|\n|\n|\n b|\nab|\n"),
+        ("truncated trimmed function", ["/COPY"],
+         ["FUNCTIONCALL", "Trim(rf)", "CHARACTER", "3", "TRUNCATE"], [],
+         "abc|\nab|\nxy|\n|\n|\nb|\nab|\n"),
+        ("compressed constant", ["/COPY"], ['"  c d  "', "CHARACTER", "9", "COMPRESSED"], [],
+         "c d|\n" * 7),
+        ("sort on compressed key", [], ["rf", "CHARACTER", "4", "COMPRESSED"],
+         ["/KEYS", "rk"],
+         "|\n|\nab|\nab|\nabcd|\nb|\nxy|\n"),
+        ("descending sort on truncated key", [], ["rf", "CHARACTER", "4", "TRUNCATE"],
+         ["/KEYS", "rk", "DESCENDING"], "xy|\nabcd|\nab|\n b|\n  ab|\n|\n|\n"),
+        ("condition on compressed field", ["/COPY"], ["rf", "CHARACTER", "9", "COMPRESSED"],
+         ["/CONDITION", "c", "rk", "EQ", '"ab"', "/INCLUDE", "c"], "ab|\nab|\n"),
+    ]
+    out = os.path.join(work, "lengths.out")
+    for case, operation, derivation, further, expected in cases:
+        if os.path.exists(out):
+            os.unlink(out)
+        status, _, err = run(work, [*operation, "/INFILE", "lengths.txt", "STREAM", "LF", *fields,
+                                    "/DERIVEDFIELD", "rk", *derivation, *bar, *further,
+                                    "/OUTFILE", "lengths.out", "STREAM", "LF",
+                                    "/REFORMAT", "rk,", "bar"],
+                             environment={"LC_ALL": "C"})
+        got = read(out)
+        if status != 0 or got != expected.encode():
+            fail(f"length handling: {case}", f"exit status {status}, {got!r}\n{err}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         derived_edited_numbers(work)
@@ -1478,6 +1520,7 @@ def main():
         encoded_concatenations(work)
         long_encoded_texts(work)
         floating_point_lengths(work)
+        derived_length_handling(work)
     if failures:
         sys.stderr.write(f"{len(failures)} checks failed\n")
         return 1
