@@ -1577,15 +1577,22 @@ bool wideBlank(const DelimitedKeyLocator* locator, const WideKeyValue& value) {
   return true;
 }
 
+// As compareNulls, for values of two- or four-byte characters (of the encoding's blanks and tabs
+// only: null).
+bool compareNulls(const DelimitedKeyLocator* locator, const WideKeyValue& x,
+                  const WideKeyValue& y, int* order) {
+  if (!locator->nullIfBlank) return false;
+  const bool xNull = wideBlank(locator, x);
+  const bool yNull = wideBlank(locator, y);
+  if (!xNull && !yNull) return false;
+  *order = xNull == yNull ? 0 : xNull ? -1 : 1;
+  return true;
+}
+
 int compareWideTextValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                           const WideKeyValue& y) {
   const int32_t w = locator->width;
-  if (locator->nullIfBlank) {
-    // A null before every value, two nulls equal.
-    const bool xNull = wideBlank(locator, x);
-    const bool yNull = wideBlank(locator, y);
-    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
-  }
+  if (int order = 0; compareNulls(locator, x, y, &order)) return order;
   int32_t i = 0;
   int32_t j = 0;
   for (;;) {
@@ -1660,11 +1667,7 @@ int compareWeighedValues(const DelimitedKeyLocator* locator, const DelimitedKeyV
 // fill character, each of its bytes weighed in its place.
 int compareWideWeighedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                              const WideKeyValue& y) {
-  if (locator->nullIfBlank) {
-    const bool xNull = wideBlank(locator, x);
-    const bool yNull = wideBlank(locator, y);
-    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
-  }
+  if (int order = 0; compareNulls(locator, x, y, &order)) return order;
   const int32_t c = locator->width;
   const auto width = static_cast<size_t>(locator->weightWidth);
   int32_t i = 0;
@@ -1952,12 +1955,7 @@ const unsigned char* wideLocaleText(const DelimitedKeyLocator* locator, const Wi
 // two values compared as compareCollatedValues compares one-byte text.
 int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                               const WideKeyValue& y) {
-  if (locator->nullIfBlank) {
-    // A null before every value, two nulls equal.
-    const bool xNull = wideBlank(locator, x);
-    const bool yNull = wideBlank(locator, y);
-    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
-  }
+  if (int order = 0; compareNulls(locator, x, y, &order)) return order;
   thread_local WideLocaleWork first;
   thread_local WideLocaleWork second;
   int32_t a = 0;
@@ -1973,12 +1971,7 @@ int compareWideCollatedValues(const DelimitedKeyLocator* locator, const WideKeyV
 // values (wideUnits) handed to it as it is given them (filled to its length).
 int compareWideCallerValues(const DelimitedKeyLocator* locator, const WideKeyValue& x,
                             const WideKeyValue& y) {
-  if (locator->nullIfBlank) {
-    // A null before every value, two nulls equal.
-    const bool xNull = wideBlank(locator, x);
-    const bool yNull = wideBlank(locator, y);
-    if (xNull || yNull) return xNull == yNull ? 0 : xNull ? -1 : 1;
-  }
+  if (int order = 0; compareNulls(locator, x, y, &order)) return order;
   thread_local WideLocaleWork first;
   thread_local WideLocaleWork second;
   int32_t a = 0;

@@ -19,6 +19,7 @@ import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from collation_weights import multinational_weights  # noqa: E402
 from decimal_fields import packed, zoned  # noqa: E402
 
 TALVANE = os.path.abspath(sys.argv[1])
@@ -2355,29 +2356,6 @@ def delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place(work)
                                  apart=forms[1] if len(forms) > 1 else False)
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
-
-
-def multinational_weights(text, ignored=""):
-    """The weights of a Latin-1 text by MULTINATIONAL, in the order its sort compares them: level 1
-    the base letters (accents and case dropped, "\xdf" as "SS", the signs "\xd7" and "\xf7"
-    followed by a weight 1), level 2 the letters without case, level 3 the case (a small letter
-    first). With ignored characters (NULLCHAR) the sequence keeps level 1 alone, without them."""
-    latin = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPS"  # the capitals of 192-223
-
-    def small(b):
-        return 97 <= b <= 122 or (224 <= b <= 254 and b != 247)
-
-    def base(b):
-        b = b - 32 if small(b) else b
-        return ord(latin[b - 192]) if 192 <= b <= 222 and b != 215 else 89 if b == 255 else b
-    data = [b for b in text.encode("latin-1") if chr(b) not in ignored]
-    first = []
-    for b in data:
-        first += [83, 83] if b == 223 else [b, 1] if b in (215, 247) else [base(b)]
-    if ignored:
-        return (tuple(first),)
-    return (tuple(first), tuple(b - 32 if small(b) else b for b in data),
-            tuple(1 if small(b) else 2 for b in data))
 
 
 def delimited_keys_filled_under_levels_pair_with_fixed_keys(work):
@@ -7283,17 +7261,20 @@ def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
         """The text a key's value of length characters is weighed as: filled to 4, '-' left
         out."""
         return k[:length].ljust(4).replace("-", "")
-    for lengths in ((3, 4), (4, 3)):
+    def expected(records, lengths):
+        """The joined rows python3 gives the sides' records with keys of those lengths."""
         locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-        right = [(locale.strxfrm(weighed(k, lengths[1])), p) for k, p in sides["right"]]
+        right = [(locale.strxfrm(weighed(k, lengths[1])), p) for k, p in records["right"]]
         rows, paired = [], set()
-        for k, p in sides["left"]:
+        for k, p in records["left"]:
             w = locale.strxfrm(weighed(k, lengths[0]))
             partners = [rp for rw, rp in right if rw == w]
             paired.update(partners)
             rows += [p + rp for rp in partners] or [p + " " * 5]
-        rows = sorted(rows + [" " * 5 + rp for _, rp in right if rp not in paired])
         locale.setlocale(locale.LC_COLLATE, "C")
+        return sorted(rows + [" " * 5 + rp for _, rp in right if rp not in paired])
+    for lengths in ((3, 4), (4, 3)):
+        rows = expected(sides, lengths)
         for encoding, codec in WIDE_ENCODINGS:
             fields, forms = wide_side_files(work, sides, dict(zip(("left", "right"), lengths)),
                                             encoding, codec)
@@ -7307,16 +7288,7 @@ def wide_fixed_keys_of_different_lengths_weigh_filled_through_changes(work):
     paged = {name: [(k.replace("\u2c41", "b"), p) for k, p in records]
              for name, records in sides.items()}
     for lengths in ((3, 4), (4, 3)):
-        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-        right = [(locale.strxfrm(weighed(k, lengths[1])), p) for k, p in paged["right"]]
-        rows, paired = [], set()
-        for k, p in paged["left"]:
-            w = locale.strxfrm(weighed(k, lengths[0]))
-            partners = [rp for rw, rp in right if rw == w]
-            paired.update(partners)
-            rows += [p + rp for rp in partners] or [p + " " * 5]
-        rows = sorted(rows + [" " * 5 + rp for _, rp in right if rp not in paired])
-        locale.setlocale(locale.LC_COLLATE, "C")
+        rows = expected(paged, lengths)
         for encoding, codec in (("CP37USA", "cp037"), ("CP500GLOBAL", "cp500")):
             fields, forms = [], {}
             for (side, records), length in zip(paged.items(), lengths):

@@ -19,6 +19,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from collation_weights import multinational_weights  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 failures = []
 passed = 0
@@ -454,23 +457,9 @@ def derived_keys_of_indicated_fields_by_a_transform(work):
                           got if status == 0 else b"", expected, err)
 
 
-def multinational(text):
-    """The weights of a Latin-1 text by MULTINATIONAL, level by level as its sort compares them:
-    the base letters (accents and case dropped, "\xdf" as "SS", the signs "\xd7" and "\xf7"
-    followed by a weight 1), the letters without case, then the case (a small letter first)."""
-    latin = "AAAAAAACEEEEIIIIDNOOOOO*OUUUUYPS"  # the capitals of 192-223
-
-    def small(b):
-        return 97 <= b <= 122 or (224 <= b <= 254 and b != 247)
-
-    def base(b):
-        b = b - 32 if small(b) else b
-        return ord(latin[b - 192]) if 192 <= b <= 222 and b != 215 else 89 if b == 255 else b
-    first = []
-    for b in text:
-        first += [83, 83] if b == 223 else [b, 1] if b in (215, 247) else [base(b)]
-    return (tuple(first), tuple(b - 32 if small(b) else b for b in text),
-            tuple(1 if small(b) else 2 for b in text))
+def multinational(value):
+    """The weights of a Latin-1 value's bytes by MULTINATIONAL, level by level."""
+    return multinational_weights(value.decode("latin-1"))
 
 
 def summaries_by_fields_weighed_by_a_transform(work):
