@@ -3751,6 +3751,15 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
         key.valueRoutine = &vh_locale_compare_lengths;
         key.valueParameter = nullptr;
+      } else if (const int32_t page = recordsCodePage(side, key);
+                 key.kind == kJoinValueDelimited && page != 0 &&
+                 key.valueRoutine == &vh_locale_compare_weighted) {
+        // So is a delimited key of the records' EBCDIC code page: its bytes read as the
+        // characters they stand for, changed as them, as its side's sort changes them.
+        key.wideLocale = vh_code_page_locale_form(page);
+        key.wideLocale.changes = static_cast<const CollationTable*>(key.valueParameter);
+        key.valueRoutine = &vh_locale_compare_lengths;
+        key.valueParameter = nullptr;
       } else if (key.kind == kJoinValueEvaluated && key.wideLocale.width > 1 &&
                  key.valueRoutine == &vh_locale_compare_weighted) {
         // So is text to each record's end of such records (collateRecordEndAtOwnLength).
