@@ -9,6 +9,7 @@
 #include "engine/api/vherrframe.h"
 #include "engine/api/vhinvoc.h"
 #include "engine/api/vhmem.h"
+#include "engine/api/vhtaskcur.h"
 #include "engine/definitions/ContextCollation.h"
 #include "engine/definitions/FieldProcessingInfo.h"
 #include "engine/definitions/FieldRecords.h"
@@ -30,7 +31,9 @@
 #include "engine/definitions/vhnumtxt.h"
 #include "engine/definitions/vhsrcenc.h"
 #include "engine/conversions/vhrvfld.h"
+#include "engine/conversions/vhwideloc.h"
 #include "engine/definitions/vhvarkey.h"
+#include "engine/records/vhinf.h"
 #include "engine/functions/VHFunctionNode.h"
 #include "engine/api/vhlocale.h"
 #include "engine/api/vhtaskcur.h"
@@ -193,6 +196,26 @@ constexpr uint32_t kTypeNull = 20;
 constexpr uint32_t kTypeScientific = 22;
 
 bool plainField(const ProcessingDescriptor* d) { return d != nullptr && d->kind == kDescRecordField; }
+
+// The form a text the task computes (not a field found in the record) reads in as the locale's
+// characters when every input holds records of one UTF-16 or UTF-32 encoding or of one EBCDIC
+// code page: the computed text is of the records' characters, so the locale collates those
+// characters, not the bytes that encode them. None for a text of an encoding of its own, and
+// in one-byte records.
+const WideLocaleForm* computedRecordText(const KeyNode* part, const ProcessingDescriptor* d) {
+  if (d == nullptr || d->kind == kDescRecordField || d->kind == kDescDelimited ||
+      d->kind == kDescEnclosed || part->encoding != nullptr)
+    return nullptr;
+  const TaskDefinition* task = vhtask_current();
+  if (task == nullptr) return nullptr;
+  uint8_t blank[4];
+  const int32_t width = vhinf_wide_records(&task->inputList, blank);
+  const int32_t codePage = vh_field_text_encoding(task, kEncodingDefaultAscii);
+  if (width <= 1 && !isEbcdicCodePage(codePage)) return nullptr;
+  auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+  *form = width > 1 ? vh_wide_locale_form(width, blank) : vh_code_page_locale_form(codePage);
+  return form;
+}
 
 const DateMaskElement* dateMaskOf(const FieldProcessingInfo* info) {
   if (const DateMaskElement* mask = vh_field_date_mask(info->field)) return mask;
@@ -1221,6 +1244,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   }
   if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
   if (kept) part->localeCharacters = flags->localeCharacters;
+  if (kept && part->localeCharacters == nullptr && flags->joinSide == 0)
+    part->localeCharacters = computedRecordText(part, d);
   return part;
 }
 

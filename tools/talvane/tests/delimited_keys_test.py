@@ -961,6 +961,41 @@ def wide_derived_copies_under_the_locale(work):
                                f"{got.splitlines()[first:first + 4]!r}")
 
 
+def wide_computed_texts_under_the_locale(work):
+    """A key over a text the task computes from two delimited fields ('/DERIVEDFIELD h la +
+    lb') of UTF-16, UTF-32 and EBCDIC (CP37USA) records under /COLLATINGSEQUENCE DEFAULT LOCALE
+    (en_US.utf8) collates as the characters it holds (it was sorted by the locale's weights of
+    its bytes: "\u00e9a" before "ab"): python3's stable order of the decoded, concatenated
+    texts by locale.strxfrm."""
+    import locale
+    rng = random.Random(5422)
+    table = [("a", "b"), ("ab", ""), ("A", "b"), ("", "AB"), ("\u00e9", "a"), ("e", "a"),
+             ("\u00c9", "b"), ("z", ""), ("b", "a"), ("", ""), ("a", " b")]
+    rows = table * 2 + [tuple("".join(rng.choice("aAbB\u00e9\u00c9 ")
+                                      for _ in range(rng.randrange(0, 3))) for _ in range(2))
+                        for _ in range(500)]
+    lines = ["%s,%s,t%04d" % (a, b, i) for i, (a, b) in enumerate(rows)]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        expected = sorted(lines, key=lambda l: locale.strxfrm("".join(l.split(",")[:2])))
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+    for encoding, codec in list(WIDE_ENCODINGS) + [("CP37USA", "cp037")]:
+        with open(os.path.join(work, "w.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode(codec))
+        case = f"computed text by the locale {encoding}"
+        got = wide_output(work, case, "/COLLATINGSEQUENCE DEFAULT LOCALE\n"
+                          f"/INFILE w.txt STREAM LF FIELDSEPARATOR \",\" ENCODING {encoding}\n"
+                          "/FIELDS la 1:, lb 2:, t 3:\n/DERIVEDFIELD h la + lb\n/KEYS h\n"
+                          f"/STABLE\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n",
+                          {"LC_ALL": "en_US.utf8"}, codec)
+        if got is not None and got.splitlines() != expected:
+            first = next((i for i, (a, b) in enumerate(zip(got.splitlines(), expected))
+                          if a != b), 0)
+            fail(case, f"differs from python3 strxfrm at line {first}: "
+                       f"{got.splitlines()[first:first + 4]!r}")
+
+
 # Keys collated by the locale over records of an EBCDIC code page (CP37USA, none on the
 # fields): (name, the key's fields, the input's form, how a line is read into its key, summary).
 EBCDIC_LOCALE_CASES = [
@@ -2036,6 +2071,7 @@ def main():
         spans_of_fields_parted_by_runs_of_blanks(work)
         spans_ending_within_their_last_field(work)
         wide_derived_copies_under_the_locale(work)
+        wide_computed_texts_under_the_locale(work)
         wide_keys_of_a_given_length(work)
         wide_keys_through_changes_to_the_locale(work)
         one_byte_text_to_the_record_end_through_changes_to_the_locale(work)

@@ -1917,39 +1917,48 @@ def keys_to_the_record_end_pair_by_the_locale_with_delimited_keys(work):
     locale.setlocale(locale.LC_COLLATE, "C")
 
 
-def delimited_keys_of_code_page_records_pair_through_changes_to_the_locale(work):
-    """Delimited keys to their field's end of CP37USA records on both sides under
-    /COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-' (en_US.utf8): both sides' sorts leave out the
-    character '-' (the code page's byte 0x60), and so does the pairing ("ab" pairs with "a-b" and
-    "ab-", "" with "-"): the pairs are python3's, in the locale's order, by the merge join (it lost
-    them, leaving out the byte 0x2d the code page's '-' is not)."""
-    rng = random.Random(5401)
-    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
-    table = ["ab", "a-b", "ab-", "-ab", "", "-", "AB", "a b", "ab "]
-    sides = keyed_sides(rng, table, "aAbB -", 5, (("left", 300), ("right", 200)))
+def delimited_keys_of_ebcdic_records_pair_through_the_locales_changes(work):
+    """Delimited keys on both sides of records in code page 037 (STREAM LF ENCODING CP37USA)
+    under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) as it stands and through NULLCHAR '-':
+    each is collated as the code page's characters through the changes, as both sides' sorts
+    weigh it ("ab" pairs with "ab" and, ignoring '-', "a-b" with "ab" and "" with "-"; "ab" not with
+    "AB" nor "ab "). The pairs are python3's (cp037 decoded, '-' left out, strxfrm), in that order, by
+    every method (through the changes pairs were lost, the raw bytes weighed by the locale)."""
+    rng = random.Random(5421)
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    table = ["ab", "ab ", "AB", "a-b", "-ab", "ab-", "a", "-", "", "b", "aB"]
+    sides = {side: [(k, "%s%03d" % (side[0].upper(), i)) for i, k in enumerate(
+        table + ["".join(rng.choice("aAbB-") for _ in range(rng.randrange(1, 5)))
+                 for _ in range(count)])]
+        for side, count in (("left", 200), ("right", 150))}
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"})
     for side, records in sides.items():
-        with open(os.path.join(work, side + ".dat"), "wb") as f:
+        with open(os.path.join(work, f"{side}.dat"), "wb") as f:
             f.write("".join(f"{k},{p}\n" for k, p in records).encode("cp037"))
-
-    def weights(k):
-        return locale.strxfrm(k.replace("-", ""))
-    groups = {}
-    for side, records in sides.items():
-        for k, p in records:
-            groups.setdefault(weights(k), ([], []))[side == "right"].append(p)
-    expected = [lp + rp for lefts, rights in groups.values() for lp in lefts for rp in rights]
-    key_of = {p: weights(k) for k, p in sides["left"]}
-    task = ("/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n"
-            "/INFILE left.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS lk\n"
-            "/INFILE right.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n/JOINKEYS rk\n"
-            "/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n"
-            "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
-            "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
-    pairs_as_python("delimited CP37USA keys through LOCALE NULLCHAR '-'", work, task,
-                    {"LC_ALL": "en_US.utf8"},
-                    ({}, {"TLV_HIGH_SPEED_JOIN": "7"}, {"TLV_SMALL_JOIN_SIDE": "1"}), expected,
-                    lambda g: key_of[g[:6]], "cp037", "HSJNSK")
-    locale.setlocale(locale.LC_COLLATE, "C")
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for sequence, ignored in (("LOCALE", ""), ("LOCALE NULLCHAR '-'", "-")):
+            def weights(k, ignored=ignored):
+                return locale.strxfrm(k.replace(ignored, "") if ignored else k)
+            groups = {}
+            for side, records in sides.items():
+                for k, p in records:
+                    groups.setdefault(weights(k), ([], []))[side == "right"].append(p)
+            expected = [lp + rp for lefts, rights in groups.values()
+                        for lp in lefts for rp in rights]
+            key_of = {p: weights(k) for records in sides.values() for k, p in records}
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    "/INFILE left.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n"
+                    "/JOINKEYS lk\n"
+                    "/INFILE right.dat STREAM LF FIELDSEPARATOR ',' ENCODING CP37USA\n"
+                    "/JOINKEYS rk\n/FIELDS lk 1:, lp 2:, rk 1:, rp 2:\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            pairs_as_python(f"delimited CP37USA keys by {sequence}", work, task, in_locale,
+                            methods, expected, lambda g: key_of[g[:4]], "cp037", "HSJNSK")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def derived_fields_naming_wide_fixed_fields_pair_by_the_locale(work):
@@ -8198,9 +8207,9 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
-             delimited_keys_of_code_page_records_pair_through_changes_to_the_locale,
              derived_fields_naming_wide_fixed_fields_pair_by_the_locale,
              shortened_derived_keys_pair_by_the_locale_with_delimited_pieces,
+             delimited_keys_of_ebcdic_records_pair_through_the_locales_changes,
              delimited_keys_weighed_as_a_whole_pair_by_them,
              delimited_keys_without_a_length_pair_filled_with_keys_at_a_fixed_place,
              delimited_keys_filled_under_levels_pair_with_fixed_keys,
