@@ -191,26 +191,27 @@ bool weighsByLocale(const ValueAttributes& attributes) {
   return definedCollation(attributes)->localeFlag != 0;
 }
 
+// Where a layout field lies among its record's delimited fields; none for any other field.
+const auto* delimitedPlace(const FieldDefinition* field) {
+  constexpr int32_t kLayoutField = 2;
+  const PositionPart* part = field != nullptr && field->kind == kLayoutField
+                                 ? field->layout.positionPart
+                                 : nullptr;
+  return part != nullptr && part->subKind == 2 ? &part->delimited : nullptr;
+}
+
 // 1 when a field is a piece of one delimited field ending at a given offset ("1:1 - 1:3"): its
 // text has a length of its own, the characters it takes.
 bool pieceOfOneField(const FieldDefinition* field) {
-  constexpr int32_t kLayoutField = 2;
-  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
-      field->layout.positionPart->subKind != 2)
-    return false;
-  const auto& d = field->layout.positionPart->delimited;
-  return d.endOffset > 0 && d.endField <= d.startField;
+  const auto* d = delimitedPlace(field);
+  return d != nullptr && d->endOffset > 0 && d->endField <= d->startField;
 }
 
 // 1 when a field is one delimited field running to its end ("1:"), or a span of whole delimited
 // fields ("1: - 2:"): its text has no length of its own.
 bool wholeDelimitedFields(const FieldDefinition* field) {
-  constexpr int32_t kLayoutField = 2;
-  if (field == nullptr || field->kind != kLayoutField || field->layout.positionPart == nullptr ||
-      field->layout.positionPart->subKind != 2)
-    return false;
-  const auto& d = field->layout.positionPart->delimited;
-  return d.endOffset <= 0 && (d.endField <= d.startField || d.startOffset <= 1);
+  const auto* d = delimitedPlace(field);
+  return d != nullptr && d->endOffset <= 0 && (d->endField <= d->startField || d->startOffset <= 1);
 }
 
 // 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a

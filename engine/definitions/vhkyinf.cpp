@@ -79,6 +79,13 @@ bool delimitedFieldRange(const FieldDefinition* field, int32_t* first, int32_t* 
   return true;
 }
 
+// A summary entry's field: the one it names, or the one its name finds (the summary list is
+// checked later, with the summary set-up: names are looked up here).
+const FieldDefinition* summedField(const SummaryFieldEntry* entry, const TaskDefinition* task) {
+  return entry->referenceKind == 1 ? static_cast<const FieldDefinition*>(entry->field)
+                                   : fieldresolution_find_field(entry->field, task);
+}
+
 // Whether a delimited key may hold bytes a summary rewrites with its totals: a key over the
 // delimited fields of a summed field (or beside a summed field not found so). A key over other
 // delimited fields is found again in the rewritten record by its fields.
@@ -89,9 +96,7 @@ bool delimitedKeyMeetsTotals(const TaskDefinition* task, const FieldDefinition* 
   for (auto* entry = static_cast<const SummaryFieldEntry*>(task->summarizedFields);
        entry != nullptr; entry = entry->next) {
     if (entry->field == nullptr) continue;
-    const auto* field = entry->referenceKind == 1
-                            ? static_cast<const FieldDefinition*>(entry->field)
-                            : fieldresolution_find_field(entry->field, task);
+    const FieldDefinition* field = summedField(entry, task);
     int32_t first = 0;
     int32_t last = 0;
     if (!delimitedFieldRange(field, &first, &last)) return true;
@@ -110,10 +115,7 @@ int vh_field_shares_summed_bytes(const TaskDefinition* task, const FieldDefiniti
   if (!fixedByteRange(key, &keyFirst, &keyEnd)) return 1;
   for (; entry != nullptr; entry = entry->next) {
     if (entry->field == nullptr) continue;
-    // The summary list is checked later, with the summary set-up: names are looked up here.
-    const auto* field = entry->referenceKind == 1
-                            ? static_cast<const FieldDefinition*>(entry->field)
-                            : fieldresolution_find_field(entry->field, task);
+    const FieldDefinition* field = summedField(entry, task);
     int32_t first = 0;
     int32_t end = 0;
     if (!fixedByteRange(field, &first, &end)) {
@@ -1352,8 +1354,8 @@ KeyNode* vhgkyin(TaskDefinition* task, KeyDefinition* first, ProcessingContext* 
     if (overlapsSummary && copiedToRecordEnd(info, part)) part->copiedToRecordEnd = 1;
     // A delimited key over a summed field is compared by the value its record was read with,
     // which the key area keeps: the totals rewrite the field where it lies.
-    if (overlapsSummary && part->routineSet == kDelimitedKeyRoutineSet && part->routine != nullptr &&
-        delimitedKeyMeetsTotals(task, info->field))
+    if (overlapsSummary && part->routineSet == kDelimitedKeyRoutineSet &&
+        part->routine != nullptr && delimitedKeyMeetsTotals(task, info->field))
       vh_keep_delimited_key_as_read(part->routine);
     result->compareCodes[i] = code;
     if (part->nullKind == 2) part->nullSlot = nullNumber++;

@@ -97,8 +97,9 @@ int32_t vh_build_delimited_span(const DelimitedFieldScanner* scanner, const int3
 // rather than found where it lies: the field is read with enclosing characters (enclosedField,
 // or the pairs of an input: first, or one of the count inputs of a run whose inputs' delimiters
 // differ, a null entry reading with first) or the inputs' separators differ; its fields are
-// parted by each record's own input's separator, of any width. A built span's *longestSeparator (none: not asked) is the longest of first's and the
-// inputs' separators, the joiner's room vh_built_span_room allows for.
+// parted by each record's own input's separator, of any width. A built span's *longestSeparator
+// (none: not asked) is the longest of first's and the inputs' separators, the joiner's room
+// vh_built_span_room allows for.
 // With a joiner (joinerLength bytes; a join parts the spans of both its sides by one separator)
 // every record's span is parted by it instead: the span is built where it is read with enclosing
 // characters or where first's or an input's separator is not the joiner (a span of one-byte

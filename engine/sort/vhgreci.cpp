@@ -417,6 +417,19 @@ int compareWeighedToEnd(const unsigned char* a, const unsigned char* b, const in
   return 0;
 }
 
+// Makes the part compare text running to each record's end by compareWeighedToEnd: weighed by
+// weights (width of them a byte; none: as it stands), the bytes a shorter record lacks standing as
+// the fill character of fillWidth bytes.
+void weighToEnd(KeyPart* part, const uint8_t* weights, int32_t width, const uint8_t fill[4],
+                int32_t fillWidth) {
+  auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
+  *form = WeighedToEnd{weights, width, {}, fillWidth};
+  std::memcpy(form->fill, fill, sizeof form->fill);
+  part->kind = kKeyRoutineToEnd;
+  part->routine = &compareWeighedToEnd;
+  part->parameter = form;
+}
+
 // The plain table of one weight a byte (or of width bytes a byte) of a part's collation; none
 // for any other collation (a transform, the locale, a caller's routine).
 const ContextCollation* plainTable(const KeyNode* n) {
@@ -1546,15 +1559,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
           (table != nullptr || fillWidth > 1 || fill[0] != keys->padByte)) {
         // Text weighed by a sequence's table, of two- or four-byte characters or of an EBCDIC
         // code page: the bytes a shorter record lacks stand as the fill character, weighed too.
-        auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
-        *form = WeighedToEnd{table != nullptr ? table->table : nullptr,
-                             table != nullptr && table->width > 0 ? table->width : 1,
-                             {},
-                             fillWidth};
-        std::memcpy(form->fill, fill, sizeof fill);
-        part.kind = kKeyRoutineToEnd;
-        part.routine = &compareWeighedToEnd;
-        part.parameter = form;
+        weighToEnd(&part, table != nullptr ? table->table : nullptr,
+                   table != nullptr && table->width > 0 ? table->width : 1, fill, fillWidth);
       }
       // Null when blank: the null test, made the part's comparison, sees the text to the
       // record's end (none when the record ends before it), blanks and tabs alike.
@@ -1634,14 +1640,8 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
           // Text of the records' EBCDIC code page at a fixed place: the bytes a shorter record
           // lacks stand as the code page's blank, as they do for text to the record's end.
           uint8_t fill[4] = {};
-          if (recordsFill(keys->padByte, fill, true) == 1 && fill[0] != keys->padByte) {
-            auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
-            *form = WeighedToEnd{nullptr, 1, {}, 1};
-            form->fill[0] = fill[0];
-            part.kind = kKeyRoutineToEnd;
-            part.routine = &compareWeighedToEnd;
-            part.parameter = form;
-          }
+          if (recordsFill(keys->padByte, fill, true) == 1 && fill[0] != keys->padByte)
+            weighToEnd(&part, nullptr, 1, fill, 1);
         }
         break;
       case kCmpPacked:
@@ -1668,14 +1668,10 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
           // record that may end inside it: the bytes the record lacks weigh as the key fill
           // byte, as they do for a key compared by its bytes and for text running to the
           // record's end (a shorter value is not simply the smaller).
-          auto* form = static_cast<WeighedToEnd*>(vhgtmef(sizeof(WeighedToEnd)));
           uint8_t fill[4] = {};
           const int32_t fillWidth = recordsFill(keys->padByte, fill);
-          *form = WeighedToEnd{static_cast<const uint8_t*>(item.routineParameter), 1, {},
-                               fillWidth};
-          std::memcpy(form->fill, fill, sizeof fill);
-          part.routine = &compareWeighedToEnd;
-          part.parameter = form;
+          weighToEnd(&part, static_cast<const uint8_t*>(item.routineParameter), 1, fill,
+                     fillWidth);
         }
         break;
       default: {

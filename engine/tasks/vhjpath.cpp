@@ -2394,7 +2394,7 @@ int32_t computedOfALength(const JoinSideRun* side, const JoinKeyItem& key) {
     constexpr int32_t kValueField = 3;
     const FieldProcessingInfo* own = vhflini(side->context, key.field);
     if (key.field->kind == kValueField && own != nullptr && own->fixedLength != 0 &&
-        own->length > 0 && own->length < key.value->length)
+        own->length > 0 && static_cast<int64_t>(own->length) < key.value->length)
       return static_cast<int32_t>(own->length);
     return static_cast<int32_t>(key.value->length);
   }
