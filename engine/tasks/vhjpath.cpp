@@ -102,10 +102,11 @@ constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 // Join keys computed without a length that the sides' sorts cannot give one order.
 constexpr const char* kWholeValuesNotBuilt =
     "not built: join keys the task computes without a length of texts of different encodings "
-    "the join check leaves apart, or collated otherwise on each side";
+    "the join check leaves apart, or collated alike through a routine of one of them";
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
+constexpr int kJpathMsgDifferentSequences = 840;  // JDIFFSEQUENCE: conflicting sequences for join
 
 void* zeroed(int64_t bytes) {
   void* p = vhgtmef(bytes);
@@ -2218,7 +2219,10 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // task's changes to its order of one weight a byte, the same on both sides) or a sequence's
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
-// (byCallersRoutine). The sides collated otherwise (each side its own way): not built.
+// (byCallersRoutine). The sides collated otherwise (each side its own way) order their values
+// apart: a function of a field naming UTF-8, which takes no sequence, against one of the records'
+// own text, which takes the task's (the join check reads neither in the other's encoding and
+// compares no sequences across Unicode): refused with 840, as two keys of different sequences are.
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {
@@ -2252,7 +2256,8 @@ void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   for (const JoinKeyItem* key : {left, right}) {
     if (key->localeChanges != nullptr && key->localeChanges->width != 1) vhinterr("VHJPATH", 27);
   }
-  if (!alike || left->valueRoutine != nullptr || right->valueRoutine != nullptr)
+  if (!alike) vhperr_raise(kJpathMsgDifferentSequences, 1024, 0);
+  if (left->valueRoutine != nullptr || right->valueRoutine != nullptr)
     vh_raise_not_built(kWholeValuesNotBuilt);
   for (JoinKeyItem* key : {left, right}) {
     if (key->byLocale == 0 && key->transform == nullptr)
