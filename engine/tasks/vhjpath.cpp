@@ -101,8 +101,8 @@ constexpr int64_t kPutAreaBytes = 256 << 10;  // an output's records gathered fo
 constexpr int32_t kValueFieldItem = 0;  // a reformat item's value kind: a field
 // Join keys computed without a length that the sides' sorts cannot give one order.
 constexpr const char* kWholeValuesNotBuilt =
-    "not built: join keys the task computes without a length of texts of different encodings "
-    "the join check leaves apart, or collated alike through a routine of one of them";
+    "not built: join keys the task computes without a length collated alike, one of them "
+    "compared by a routine of its own";
 constexpr int32_t kRecordNumberItem = 5;  // a reformat item's value kind: RECORDNUMBER
 constexpr int kJpathMsgQuit = 77;       // QUIT: a sub-invocation ended with a terminating error
 constexpr int kJpathMsgTooManyStreams = 873;  // JTOOMANYSTREAMS: too many input streams for join
@@ -3489,7 +3489,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their
       // bytes: the join check reads one in the other's encoding (or both as ISO-8859-1), which
-      // both sides' sorts order; those it leaves apart would have to be read in one here.
+      // both sides' sorts order. No task leaves two such keys apart: the check converts a key
+      // beside one of another Unicode encoding or beside a Unicode key, two code pages and a
+      // code page beside other text whenever neither names a sequence of its own, and text of
+      // an encoding of its own names none (NOENCSEQ; a derived field that names one holds its
+      // text in the task's characters); all sources of a task share one encoding (CESD).
       const FieldEncodingDescriptor* leftOwn = ownWholeEncoding(control->left, a);
       const FieldEncodingDescriptor* rightOwn = ownWholeEncoding(control->right, b);
       // A code page's text read in one byte a character is collated as its characters.
@@ -3497,7 +3501,7 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                                  &control->right->keys[i])) {
         if ((leftOwn != nullptr || rightOwn != nullptr) &&
             (leftOwn == nullptr || rightOwn == nullptr || !sameText(leftOwn, rightOwn)))
-          vh_raise_not_built(kWholeValuesNotBuilt);
+          vhinterr("VHJPATH", 31);
         if (!collateWholeUnicode(control->left, &control->left->keys[i], control->right,
                                  &control->right->keys[i]))
           compareWholeValues(&control->left->keys[i], &control->right->keys[i]);
