@@ -136,8 +136,9 @@ bool writtenInTaskCharacters(const JoinField* field, const ValueAttributes& attr
 
 // The encoding a join field's text is held in: for a value field whose attributes give it the
 // default encoding while its values keep the text of an encoding of its own that is not the
-// records' (a function of a field naming UTF-16, UTF-32 or an EBCDIC code page), that encoding;
-// the attributes' otherwise.
+// records' (a function of a field naming UTF-8, UTF-16, UTF-32 or an EBCDIC code page), that
+// encoding; the attributes' otherwise. (A function of a UTF-8 field keeps its bytes: 'é' is two
+// of them, one in the records' own text.)
 int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
                              const ValueAttributes& attributes) {
   constexpr int32_t kValueField = 3;
@@ -148,7 +149,7 @@ int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
       vh_holds_records_text(task, attributes.format))
     return given;
   const int32_t own = getFieldEncoding(0, attributes.format);
-  return convertedIntoTaskCharacters(own) ? own : given;
+  return convertedIntoTaskCharacters(own) || own == kEncodingUtf8 ? own : given;
 }
 
 // 1 when a key's sequence is a caller's own compare routine, which reads the bytes of the values

@@ -2220,9 +2220,9 @@ void collateFixedUnicode(const JoinSideRun* leftSide, JoinKeyItem* left,
 // transform, the values themselves by the collating routine at their own lengths, which orders
 // them as their weights do; by a caller's routine, each value handed to it filled to one length
 // (byCallersRoutine). The sides collated otherwise (each side its own way) order their values
-// apart: a function of a field naming UTF-8, which takes no sequence, against one of the records'
-// own text, which takes the task's (the join check reads neither in the other's encoding and
-// compares no sequences across Unicode): refused with 840, as two keys of different sequences are.
+// apart, which no pairing mends: refused with 840, as two keys of different sequences are. (The
+// join check gives such keys one sequence, or reads one in the other's encoding, where neither
+// then takes a sequence; this stands for any form it lets through otherwise.)
 void compareWholeValues(JoinKeyItem* left, JoinKeyItem* right) {
   // Each side holds its own copy of a sequence's weights.
   const auto sameBytes = [](const uint8_t* a, const uint8_t* b, int32_t width) {

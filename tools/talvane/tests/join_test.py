@@ -4473,56 +4473,62 @@ def computed_keys_of_texts_of_different_encodings_pair_by_their_text(work):
                  "the generated sides pair too little")
 
 
-def computed_keys_collated_apart_are_refused(work):
-    """A join key the task computes without a length of its own over a field naming UTF-8 (which
-    takes no sequence: its side's sort orders it by its bytes) against one over the records' own
-    text under the task's /COLLATINGSEQUENCE DEFAULT (a table, a transform, the locale), on
-    either side: the sides' sorts order their keys apart, so the task is refused with 840
-    (JDIFFSEQUENCE) before any record is read, status 2 and nothing written (it stopped as not
-    built). Without a sequence the same keys pair as python3 pairs their texts."""
-    texts = ["ab", "AB", "b", "", "a-b", "a b"]
-    for side, codec in (("left", "utf-8"), ("right", "latin-1")):
-        with open(os.path.join(work, side + ".d"), "wb") as f:
-            f.write(b"".join(t.encode(codec).ljust(4) + b"%s%05d\n" % (
-                side[0].upper().encode(), i) for i, t in enumerate(texts)))
-
-    def task(utf8_side, sequence):
-        own = {s: " ENCODING UTF-8" if s == utf8_side else "" for s in ("left", "right")}
-        return (sequence + "/INFILE left.d STREAM LF\n"
-                f"/RECORDLAYOUT lr {{ la CHARACTER 4{own['left']}, lt CHARACTER 6 }}\n"
-                "/JOINKEYS h\n/INFILE right.d STREAM LF\n"
-                f"/RECORDLAYOUT rr {{ ra CHARACTER 4{own['right']}, rt CHARACTER 6 }}\n"
-                "/JOINKEYS g\n/DERIVEDFIELD h FUNCTIONCALL Trim(la)\n"
-                "/DERIVEDFIELD g FUNCTIONCALL Trim(ra)\n"
+def computed_keys_of_utf8_fields_pair_with_the_records_text(work):
+    """A join key the task computes without a length of its own (Trim) over a field naming UTF-8
+    against one over the records' own text (ISO-8859-1 here), on either side: the join check
+    reads the records' text in UTF-8, and the keys pair by their text ("\u00e9" of two UTF-8
+    bytes with the one byte of the records' text; it did not pair), the merge join
+    writing them in the order of the text's code points, as both sides' sorts order them. So
+    they do under the task's /COLLATINGSEQUENCE DEFAULT (a table, a transform, MULTINATIONAL,
+    the locale), which text of an encoding of its own does not take, nor the records' text read
+    in it (the run stopped as not built). python3's pairs, both sides' unpaired records kept,
+    duplicates on both sides, every join method."""
+    rng = random.Random(5407)
+    letters = ["a", "A", "b", " ", "-", "\u00e9", "\u00c9", "\u00fc"]
+    # (ToUpper of the records' own text leaves "\u00e9" as it is: Trim only.)
+    function, value = "Trim", lambda t: t.strip(" ")
+    for utf8_side, sequence, where in (
+            ("left", "", "C"), ("right", "", "C"), ("left", "ASCII FOLDED", "C"),
+            ("right", "EBCDIC", "C"), ("left", "MULTINATIONAL", "C"),
+            ("right", "ASCII MODIFICATION 'a' EQ 'ae'", "C"), ("left", "LOCALE", "en_US.utf8"),
+            ("right", "LOCALE FOLDED", "de_DE.iso88591")):
+        records = {}
+        fields = {}
+        for side in ("left", "right"):
+            codec = "utf-8" if side == utf8_side else "latin-1"
+            tag = side[0].upper()
+            lines = []
+            for i in range(300 if side == "left" else 200):
+                while True:
+                    t = "".join(rng.choice(letters) for _ in range(rng.randrange(0, 4)))
+                    if len(t.encode(codec)) <= 4:
+                        break
+                lines.append(t.encode(codec).ljust(4) + b"%s%05d\n" % (tag.encode(), i))
+                records.setdefault(side, []).append((value(t.ljust(4)), f"{tag}{i:05d}"))
+            with open(os.path.join(work, side + ".d"), "wb") as f:
+                f.write(b"".join(lines))
+            own = " ENCODING UTF-8" if side == utf8_side else ""
+            fields[side] = f"{side[0]}a CHARACTER 4{own}"
+        expected, key_of = unpaired_join_as_python(records, lambda k: (k, [ord(c) for c in k]))
+        expected = [p if len(p) > 6 else p + " " * 6 if p[0] == "L" else " " * 6 + p
+                    for p in expected]
+        named = f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else ""
+        task = (named + "/INFILE left.d STREAM LF\n"
+                f"/RECORDLAYOUT lr {{ {fields['left']}, lt CHARACTER 6 }}\n/JOINKEYS h\n"
+                "/INFILE right.d STREAM LF\n"
+                f"/RECORDLAYOUT rr {{ {fields['right']}, rt CHARACTER 6 }}\n/JOINKEYS g\n"
+                f"/DERIVEDFIELD h FUNCTIONCALL {function}(la)\n"
+                f"/DERIVEDFIELD g FUNCTIONCALL {function}(ra)\n/JOIN UNPAIRED\n"
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
-    out = os.path.join(work, "out.txt")
-    for sequence, where in (("ASCII FOLDED", "C"), ("EBCDIC", "C"), ("MULTINATIONAL", "C"),
-                            ("ASCII MODIFICATION 'a' EQ 'ae'", "C"),
-                            ("LOCALE", "en_US.utf8"), ("LOCALE FOLDED", "de_DE.iso88591")):
-        for utf8_side in ("left", "right"):
-            case = f"computed keys collated apart refused: UTF-8 {utf8_side}, {sequence}"
-            if os.path.exists(out):
-                os.remove(out)
-            # The right side's file holds the UTF-8 text when it is the UTF-8 side.
-            if utf8_side == "right":
-                os.replace(os.path.join(work, "left.d"), os.path.join(work, "swap.d"))
-                os.replace(os.path.join(work, "right.d"), os.path.join(work, "left.d"))
-                os.replace(os.path.join(work, "swap.d"), os.path.join(work, "right.d"))
-            status, err = run(work, task(utf8_side, f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"),
-                              {"LC_ALL": where})
-            if status != 2 or "(JDIFFSEQUENCE) conflicting collating sequence for join" not in err \
-                    or "not built" in err or os.path.exists(out):
-                fail(case, f"status {status}: {err}")
-            status, err = run(work, task(utf8_side, ""), {"LC_ALL": "C"})
-            expected = sorted(f"L{i:05d}R{i:05d}" for i in range(len(texts)))
-            if utf8_side == "right":
-                expected = sorted(f"R{i:05d}L{i:05d}" for i in range(len(texts)))
-                os.replace(os.path.join(work, "left.d"), os.path.join(work, "swap.d"))
-                os.replace(os.path.join(work, "right.d"), os.path.join(work, "left.d"))
-                os.replace(os.path.join(work, "swap.d"), os.path.join(work, "right.d"))
-            written = sorted(read(out).decode().split()) if status == 0 else None
-            if written != expected:
-                fail(case + ", without a sequence", f"status {status}: {written}: {err}")
+        check_join_lines(f"computed keys of a UTF-8 field on the {utf8_side} and of the "
+                         f"records' text, {sequence or 'no sequence'}", work, task,
+                         COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[6:]],
+                         {"LC_ALL": where})
+        # The fixture pairs text beyond ASCII, whose bytes differ between the sides.
+        if not any(k and max(k) > 127 for k in (key_of[p[:6]] for p in expected if p[6] == "R"
+                                                and p[0] == "L")):
+            fail(f"computed keys of a UTF-8 field, {sequence}", "no text beyond ASCII pairs")
 
 
 def computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys(work):
@@ -8306,7 +8312,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_of_wide_records_pair_by_the_locale,
              unicode_keys_without_a_length_pair_by_their_code_points,
              computed_keys_of_texts_of_different_encodings_pair_by_their_text,
-             computed_keys_collated_apart_are_refused,
+             computed_keys_of_utf8_fields_pair_with_the_records_text,
              computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
