@@ -2457,6 +2457,17 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
   return true;
 }
 
+bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+
+// 1 when a key the task computes without a length (computedWithoutLength) of records of two or
+// four bytes a character is its text read in the task's characters (the join check's conversion
+// of it beside a partner held in them: vhckj_match_fields), as its side's sort keeps it.
+bool readInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.value != nullptr && key.value->kind == kDescTextRoutine &&
+         side->scanInfo != nullptr && side->scanInfo->width > 1 &&
+         computedWithoutLength(side, key);
+}
+
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
 // whose partner is a text delimited, at a fixed place or computed of one length
 // (computedOfALength) compared as it stands too, of one-byte characters: the pairing compares
@@ -2465,14 +2476,20 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
 // values it keeps whole so filled (comparedFilled). False, the key left alone, for other keys.
 bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                    const JoinKeyItem& partner) {
-  const auto plain = [](const JoinSideRun* s, const JoinKeyItem& k) {
+  const auto plainHeld = [](const JoinKeyItem& k) {
     return k.dataType == kTypeCharacter && k.byLocale == 0 && k.localeChanges == nullptr &&
            k.transform == nullptr && k.weights == nullptr && k.weighed == 0 &&
            k.valueRoutine == nullptr && k.compare == nullptr && k.numberText == nullptr &&
-           k.encodedBlank == 0 && k.fillWidth <= 1 &&
-           (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+           k.encodedBlank == 0 && k.fillWidth <= 1 && k.wideLocale.width <= 1;
   };
-  if (!plain(side, *key) || !plain(partnerSide, partner) ||
+  const auto plain = [&](const JoinSideRun* s, const JoinKeyItem& k) {
+    return plainHeld(k) && (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  // Both in the task's characters (the key read in them by the join check), whatever the
+  // records' encoding.
+  const bool held = readInTaskCharacters(side, *key) && heldInTaskCharacters(partnerSide, partner);
+  if (!(plain(side, *key) || (held && plainHeld(*key))) ||
+      !(plain(partnerSide, partner) || (held && plainHeld(partner))) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
        computedOfALength(partnerSide, partner) == 0) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
@@ -2628,8 +2645,6 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
   fillWithSidesCharacter(side, key, 1);
   return true;
 }
-
-bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 
 // A key read converted into the task's characters from a delimited field of records of two or
 // four bytes a character running to its end (beside a derived field holding its text in those

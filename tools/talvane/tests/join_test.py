@@ -4899,6 +4899,90 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
+    """A join key the task computes without a length (la + lb, or ToUpper(la)) of UTF-16LE,
+    UTF-16BE or UTF-32LE records against a derived field of 8 characters over a delimited field
+    of the other side (g rk CHARACTER 8), which holds its text in the task's characters: the
+    computed value is read in those characters too, and both pair as their bytes filled with
+    blanks ("ab" pairs with "ab" and six blanks, "ab" and a blank with it too; a longer value
+    only when the rest is blank), in the order of those bytes, under no sequence, MULTINATIONAL
+    (which weighs neither) and DEFAULT LOCALE in the C locale; in the C locale (ISO-8859-1,
+    '\u00e9' one byte) and en_US.utf8 (UTF-8: the derived field holds its first 8 bytes). It
+    stopped before the run as not built. python3's pairs, both sides' unpaired records kept,
+    duplicates on both sides, every join method, in memory and through sortwork."""
+    rng = random.Random(6053)
+    cases = (
+        # (name, encoding, codec, the computed key's side, its form, sequence, locale, records
+        # on the computed key's side)
+        ("UTF-16LE joined left", "UTF-16LE", "utf-16-le", "left", "la + lb", "", "C", 900),
+        ("UTF-16BE joined right", "UTF-16BE", "utf-16-be", "right", "ra + rb", "", "C", 900),
+        ("UTF-32LE joined left, MULTINATIONAL", "UTF-32LE", "utf-32-le", "left", "la + lb",
+         "MULTINATIONAL", "C", 900),
+        ("UTF-16LE joined left, LOCALE", "UTF-16LE", "utf-16-le", "left", "la + lb", "LOCALE",
+         "C", 900),
+        ("UTF-16LE ToUpper right", "UTF-16LE", "utf-16-le", "right",
+         "FUNCTIONCALL ToUpper(ra)", "", "C", 900),
+        ("UTF-16LE joined left, en_US.utf8", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
+         "en_US.utf8", 900),
+        ("UTF-16BE joined right, MULTINATIONAL, en_US.utf8", "UTF-16BE", "utf-16-be", "right",
+         "ra + rb", "MULTINATIONAL", "en_US.utf8", 900),
+        ("UTF-16LE joined left through sortwork", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
+         "C", 40000),
+    )
+    for name, encoding, codec, computed, form, sequence, where, count in cases:
+        partner = "right" if computed == "left" else "left"
+        many = count > 10000
+        # ('\u00e9' is one byte in ISO-8859-1, two in UTF-8; ToUpper takes it to '\u00c9'.)
+        letters = "aAbB \u00e9" + ("cdefgh" if many else "")
+        task_codec = "latin-1" if where == "C" else "utf-8"
+
+        def text(size):
+            return "".join(rng.choice(letters) for _ in range(size))
+        # (Through sortwork of longer values, that few pair with many.)
+        parts = (2, 3, 4) if many else (0, 1, 2, 3, 4, 5)
+        lengths = (4, 5, 6, 7, 8) if many else (0, 1, 2, 4, 6, 8, 9, 10)
+        rows = {computed: [(text(rng.choice(parts)), text(rng.choice(parts)))
+                           for _ in range(count)],
+                partner: [(text(rng.choice(lengths)), "") for _ in range(count * 2 // 3)]}
+        # The faults' fixtures on both sides: "ab", "ab" and blanks, a longer value.
+        for i, (a, b) in enumerate((("a", "b"), ("ab", ""), ("ab", "  "), ("ab ", "     "),
+                                    ("abababab", "a"), ("\u00e9", "\u00e9b"))):
+            rows[computed][i] = (a, b)
+            rows[partner][i] = ((a + b).upper() if "ToUpper" in form else a + b, "")
+
+        def value(side, row):
+            if side == computed:
+                v = row[0].upper() if "ToUpper" in form else row[0] + row[1]
+                return v.encode(task_codec)
+            return row[0].encode(task_codec)[:8]
+
+        def weights(v):
+            w = v.rstrip(b" ")
+            return w, w
+        records = {side: [(value(side, row), f"{side[0].upper()}{i:05d}")
+                          for i, row in enumerate(rows[side])] for side in rows}
+        expected, key_of = unpaired_join_as_python(records, weights)
+        for side in rows:
+            tag = side[0].upper()
+            with open(os.path.join(work, side + ".w"), "wb") as f:
+                f.write("".join(f"{a},{b},{tag}{i:05d}\n"
+                                for i, (a, b) in enumerate(rows[side])).encode(codec))
+        c, p = computed[0], partner[0]
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
+                "".join(f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' ENCODING {encoding}\n"
+                        f"/JOINKEYS {'h' if side == computed else 'g'}\n"
+                        for side in ("left", "right")) +
+                "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+                f"/DERIVEDFIELD h {form}\n/DERIVEDFIELD g {p}a CHARACTER 8\n/JOIN UNPAIRED\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+        check_join_lines(f"computed key of wide records against a derived key of a length, "
+                         f"{name}", work, task, COMPUTED_KEY_METHODS, expected,
+                         lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                         {"LC_ALL": where}, codec=codec)
+
+
 def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
     """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
     text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
@@ -8257,6 +8341,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
+             computed_keys_of_wide_records_pair_with_derived_keys_of_a_length,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
