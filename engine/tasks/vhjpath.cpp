@@ -2646,6 +2646,12 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
   return true;
 }
 
+// The length such a partner is weighed at: its own weighing length, or, not yet set
+// (weighComputedAtItsLength), the length of the derived field it is.
+int32_t partnersLength(const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  return partner.weighLength > 0 ? partner.weighLength : computedOfALength(partnerSide, partner);
+}
+
 // A key read converted into the task's characters from a delimited field of records of two or
 // four bytes a character running to its end (beside a derived field holding its text in those
 // characters), collated by the locale at its own length (as it stands, or through the task's
@@ -2659,7 +2665,9 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
 // order by the weights of the values filled to the partner's length. A field null when empty or
 // blank gives a null converted value, which its side's sort keeps before every value and the
 // pairing finds absent. Of a side whose inputs are delimited apart each input's key is the field
-// its own delimiters find, converted and filled alike. False, the key left alone, otherwise.
+// its own delimiters find, converted and filled alike. So is a value the task computes of such
+// records without a length of its own read so (la + lb: readInTaskCharacters). False, the key
+// left alone, otherwise.
 bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
                             const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
@@ -2670,7 +2678,8 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
       key->wideLocale.width > 1 || key->encodedBlank != 0 || key->fillWidth > 1 ||
       !heldInTaskCharacters(partnerSide, partner) || partner.kind != kJoinValueEvaluated ||
       partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
-      partner.transform != nullptr || partner.weighLength <= 0 || partner.fillWidth > 1 ||
+      partner.transform != nullptr || partnersLength(partnerSide, partner) <= 0 ||
+      partner.fillWidth > 1 ||
       partner.wideLocale.width > 1 || partner.encodedBlank != 0 ||
       (partner.localeChanges != nullptr) != changed)
     return false;
@@ -2679,11 +2688,13 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
   if (changed && (changes == nullptr || changes->width != 1 || changes->levelCount != 0 ||
                   changes->twoToTwo != nullptr || !sameWeights(changes, partner.localeChanges)))
     return false;
-  // Read from one delimited field running to its end, without a length of its own.
+  // Read from one delimited field running to its end, or from a value the task computes, without
+  // a length of its own.
   const FieldProcessingInfo* own = vhflini(side->context, unwrapped(key->field));
   const ProcessingDescriptor* source = key->value->slot[kTextRoutineSlotChild].descriptor;
   if (own == nullptr || own->fixedLength != 0 || source == nullptr ||
-      (source->kind != kDescDelimited && source->kind != kDescEnclosed))
+      (source->kind != kDescDelimited && source->kind != kDescEnclosed &&
+       !readInTaskCharacters(side, *key)))
     return false;
   key->byLocale = 1;
   key->localeChanges = changes;
@@ -2694,7 +2705,7 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
   key->weightWidth = 1;
   key->padWeights[0] = 0;
   key->weighed = 1;
-  key->weighLength = partner.weighLength;
+  key->weighLength = partnersLength(partnerSide, partner);
   key->filledToPartner = 1;
   fillWithSidesCharacter(side, key, 1);
   return true;
@@ -3476,6 +3487,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !collateWideAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
                                        &partnerSide->keys[i]) &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !fillConvertedToPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                partnerSide->keys[i]) &&
         !compareFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !byCallersRoutine(wholeSide->keys[i], partnerSide->keys[i]) &&
         !weighFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
@@ -3494,7 +3507,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "delimited key collated alike at its own length, a delimited key or one "
                          "at a fixed place of two- or four-byte characters compared as it stands "
                          "or, as for those of a code page, by the locale as their characters, or "
-                         "a key compared by the same caller's routine");
+                         "a key compared by the same caller's routine, or such text read in "
+                         "the task's characters beside a derived field of a length held in them");
     if (leftWhole && rightWhole) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their
