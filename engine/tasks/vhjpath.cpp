@@ -2458,6 +2458,7 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
 }
 
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+bool heldText(const JoinSideRun* side, const JoinKeyItem& key);
 
 // 1 when a key the task computes without a length (computedWithoutLength) of records of two or
 // four bytes a character is its text read in the task's characters (the join check's conversion
@@ -2486,18 +2487,34 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
     return plainHeld(k) && (s->scanInfo == nullptr || s->scanInfo->width <= 1);
   };
   // Both in the task's characters (the key read in them by the join check), whatever the
-  // records' encoding.
-  const bool held = readInTaskCharacters(side, *key) && heldInTaskCharacters(partnerSide, partner);
+  // records' encoding; of a partner's side whose inputs are delimited apart, each input's key.
+  const bool held = readInTaskCharacters(side, *key) &&
+                    everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
+                      return heldText(partnerSide, own);
+                    }) &&
+                    heldText(partnerSide, partner);
+  // (Such a partner is a derived field of a length: heldText.)
   if (!(plain(side, *key) || (held && plainHeld(*key))) ||
       !(plain(partnerSide, partner) || (held && plainHeld(partner))) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0) ||
+       computedOfALength(partnerSide, partner) == 0 && !held) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
-        return plain(partnerSide, own) && own.joiner == nullptr;
+        return (plain(partnerSide, own) || (held && plainHeld(own))) && own.joiner == nullptr;
       }))
     return false;
+  // Each input's derived field of a length is cut to it, as its side's sort cuts it (the text
+  // converted into the task's characters is kept whole).
+  const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
+  for (int32_t input = 0; held && partnerSide->keysBySource != nullptr &&
+                          input < partnerSide->inputCount;
+       ++input) {
+    JoinKeyItem& own =
+        partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
+    const FieldProcessingInfo* info = vhflini(partnerSide->context, own.field);
+    if (own.cutLength == 0 && info != nullptr) own.cutLength = static_cast<int32_t>(info->length);
+  }
   key->comparedFilled = 1;
   return true;
 }
@@ -2951,8 +2968,13 @@ bool readsRecordsPlace(FieldDefinition* field) {
 // its side's sort leaves a sequence's table out as it would for the records' text
 // (vh_wide_key_ignores_sequence), though the text is not in their encoding.
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
+  return side->keysBySource == nullptr && heldText(side, key);
+}
+
+// 1 when a key (of one input, or of every input of its side) is such a text.
+bool heldText(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.field == nullptr ||
-      key.field->kind != 3 || side->keysBySource != nullptr)
+      key.field->kind != 3)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   if (info == nullptr || info->encoding != nullptr || info->fixedLength == 0) return false;

@@ -4911,8 +4911,9 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
     with blanks to 8 bytes, blanks beyond them left out ("a-b" pairs with "ab-" ignoring '-'),
     and written in the order of those weights. In the C locale the task's characters are
     ISO-8859-1 ('\u00e9' one byte), in en_US.utf8 UTF-8 (the derived field holds its first 8
-    bytes). It stopped before the run as not built. python3's pairs (strxfrm), both sides'
-    unpaired records kept, duplicates on both sides, every join method, in memory and through
+    bytes); so too where the derived field's side reads two inputs delimited apart (',' and ';').
+    It stopped before the run as not built. python3's pairs (strxfrm), both sides' unpaired
+    records kept, duplicates on both sides, every join method, in memory and through
     sortwork."""
     rng = random.Random(6053)
     cases = (
@@ -4940,6 +4941,10 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
          "FUNCTIONCALL ToUpper(ra)", "LOCALE", "en_US.utf8", 900),
         ("UTF-16LE joined left, LOCALE ignoring '-', en_US.utf8", "UTF-16LE", "utf-16-le",
          "left", "la + lb", "LOCALE NULLCHAR '-'", "en_US.utf8", 900),
+        ("UTF-16LE joined left, the right's inputs delimited apart", "UTF-16LE", "utf-16-le",
+         "left", "la + lb", "", "C", 900),
+        ("UTF-16BE ToUpper right, the left's inputs delimited apart, en_US.utf8", "UTF-16BE",
+         "utf-16-be", "right", "FUNCTIONCALL ToUpper(ra)", "", "en_US.utf8", 900),
         ("UTF-16LE joined left through sortwork", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
          "C", 40000),
         ("UTF-16LE joined right, LOCALE, en_US.utf8, through sortwork", "UTF-16LE", "utf-16-le",
@@ -4999,16 +5004,27 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
             records = {side: [(value(side, row), f"{side[0].upper()}{i:05d}")
                               for i, row in enumerate(rows[side])] for side in rows}
             expected, key_of = unpaired_join_as_python(records, weights)
+            # Delimited apart: every other record of the partner's side in a second input
+            # parted by ';'.
+            apart = "apart" in name
             for side in rows:
                 tag = side[0].upper()
+                lines = [f"{a},{b},{tag}{i:05d}" for i, (a, b) in enumerate(rows[side])]
+                if apart and side == partner:
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join(line.replace(",", ";") + "\n"
+                                        for line in lines[1::2]).encode(codec))
+                    lines = lines[::2]
                 with open(os.path.join(work, side + ".w"), "wb") as f:
-                    f.write("".join(f"{a},{b},{tag}{i:05d}\n"
-                                    for i, (a, b) in enumerate(rows[side])).encode(codec))
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
             p = partner[0]
             task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
                     (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
                     "".join(f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' ENCODING "
-                            f"{encoding}\n/JOINKEYS {'h' if side == computed else 'g'}\n"
+                            f"{encoding}\n" +
+                            (f"/INFILE {side}2.w STREAM LF FIELDSEPARATOR ';' ENCODING "
+                             f"{encoding}\n" if apart and side == partner else "") +
+                            f"/JOINKEYS {'h' if side == computed else 'g'}\n"
                             for side in ("left", "right")) +
                     "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
                     f"/DERIVEDFIELD h {form}\n/DERIVEDFIELD g {p}a CHARACTER 8\n"
