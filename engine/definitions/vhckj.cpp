@@ -539,10 +539,11 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     JoinField* held = heldA ? first : other;
     const ValueAttributes& own = heldA ? b : a;
     const ValueAttributes& heldOwn = heldA ? a : b;
+    // (A function of text of two or four bytes a character, ToUpper(la), holds it in that
+    // encoding too.)
+    const int32_t ownEncoding = wideTextEncoding(task, converted, own);
     // A key at a fixed place of records of two or four bytes a character, which its sort weighs
     // by a sequence's table a byte at a time where it lies.
-    // (A function of such text, ToUpper(la), holds it in that encoding too.)
-    const int32_t ownEncoding = wideTextEncoding(task, converted, own);
     const bool fixedWide = atFixedPlace(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&

@@ -2471,7 +2471,9 @@ bool readInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
 
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
 // whose partner is a text delimited, at a fixed place or computed of one length
-// (computedOfALength) compared as it stands too, of one-byte characters: the pairing compares
+// (computedOfALength) compared as it stands too, of one-byte characters, or both in the task's
+// characters (such a key of records of two or four bytes a character read in them beside a
+// derived field of a length held in them, la + lb against g ra CHARACTER 8): the pairing compares
 // them as bytes filled with the key fill byte to the longer value's length ("AB" pairs with
 // "AB  ", as the partner's sort fills its values), and the key's side's sort compares the
 // values it keeps whole so filled (comparedFilled). False, the key left alone, for other keys.
