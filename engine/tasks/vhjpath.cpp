@@ -2668,7 +2668,12 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
 // The length such a partner is weighed at: its own weighing length, or, not yet set
 // (weighComputedAtItsLength), the length of the derived field it is.
 int32_t partnersLength(const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
-  return partner.weighLength > 0 ? partner.weighLength : computedOfALength(partnerSide, partner);
+  if (partner.weighLength > 0) return partner.weighLength;
+  if (partnerSide->keysBySource == nullptr) return computedOfALength(partnerSide, partner);
+  // (Of a side whose inputs are delimited apart: the derived field's own length.)
+  const FieldProcessingInfo* info = vhflini(partnerSide->context, partner.field);
+  return heldText(partnerSide, partner) && info != nullptr ? static_cast<int32_t>(info->length)
+                                                           : 0;
 }
 
 // A key read converted into the task's characters from a delimited field of records of two or
@@ -2695,7 +2700,10 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
       key->field == nullptr || !computedAlikeByInput(side, *key) || key->filledToPartner != 0 ||
       (key->valueRoutine != &vh_locale_compare_lengths && !changed) ||
       key->wideLocale.width > 1 || key->encodedBlank != 0 || key->fillWidth > 1 ||
-      !heldInTaskCharacters(partnerSide, partner) || partner.kind != kJoinValueEvaluated ||
+      !heldText(partnerSide, partner) ||
+      !everyInputsKey(partnerSide, partner,
+                      [&](const JoinKeyItem& own) { return heldText(partnerSide, own); }) ||
+      partner.kind != kJoinValueEvaluated ||
       partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
       partner.transform != nullptr || partnersLength(partnerSide, partner) <= 0 ||
       partner.fillWidth > 1 ||

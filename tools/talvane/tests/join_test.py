@@ -4945,6 +4945,11 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
          "left", "la + lb", "", "C", 900),
         ("UTF-16BE ToUpper right, the left's inputs delimited apart, en_US.utf8", "UTF-16BE",
          "utf-16-be", "right", "FUNCTIONCALL ToUpper(ra)", "", "en_US.utf8", 900),
+        ("UTF-16LE joined left, LOCALE, the right's inputs delimited apart, en_US.utf8",
+         "UTF-16LE", "utf-16-le", "left", "la + lb", "LOCALE", "en_US.utf8", 900),
+        ("UTF-32LE ToUpper right, LOCALE ignoring '-', the left's inputs delimited apart, "
+         "en_US.utf8", "UTF-32LE", "utf-32-le", "right", "FUNCTIONCALL ToUpper(ra)",
+         "LOCALE NULLCHAR '-'", "en_US.utf8", 900),
         ("UTF-16LE joined left through sortwork", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
          "C", 40000),
         ("UTF-16LE joined right, LOCALE, en_US.utf8, through sortwork", "UTF-16LE", "utf-16-le",
