@@ -5884,8 +5884,9 @@ def derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys(work):
     DEFAULT LOCALE: the delimited key, read in the task's characters, is weighed by the sequence
     (the locale) filled with blanks to 3 characters, blanks beyond them left out (a longer value
     whole), as the derived field's values are, so "ab" pairs with "ab", "ab " and "ab  " and not
-    with "abc". Where the task's characters are UTF-8 (C.UTF-8, en_US.utf8) the run stopped as
-    not built; the C locale (Latin-1 letters) is checked beside it. python3's pairs in the
+    with "abc"; so too where the delimited key's side reads two inputs delimited apart (',' and
+    ';'). Where the task's characters are UTF-8 (C.UTF-8, en_US.utf8) the run stopped as not
+    built; the C locale (Latin-1 letters) is checked beside it. python3's pairs in the
     sequence's order (strxfrm for the locale), both sides' unpaired records kept, every join
     method, in memory and through sortwork."""
     rng = random.Random(6061)
@@ -5900,8 +5901,14 @@ def derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys(work):
         ("LOCALE", "C.UTF-8", "aAbsS ", ("CP37USA", "cp037"), "right", 400),
         ("LOCALE", "en_US.utf8", "aAbsS- ", ("UTF-16LE", "utf-16-le"), "left", 400),
         ("LOCALE", "en_US.utf8", "aAbsS- ", ("CP37USA", "cp037"), "right", 60000),
+        ("MULTINATIONAL", "C.UTF-8", "aAbsS ", ("UTF-16LE", "utf-16-le"), "left apart", 400),
+        ("LOCALE", "en_US.utf8", "aAbsS- ", ("CP37USA", "cp037"), "right apart", 400),
     )
     for sequence, where, letters, (held, codec), derived, count in rows:
+        # Apart: the delimited key's side reads every other record from a second input parted
+        # by ';'.
+        apart = derived.endswith(" apart")
+        derived = derived.split()[0]
         many = count > 10000
         more = letters + ("cdefghijk" if many else "")
         locale.setlocale(locale.LC_COLLATE, where)
@@ -5938,14 +5945,19 @@ def derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys(work):
         with open(os.path.join(work, "d.dat"), "wb") as f:
             f.write(b"".join(v.encode(codec) + b"|" + p.encode() + b"\n"
                              for v, p in payload[derived]))
+        lines = [v.encode("latin-1") + b"|" + p.encode() + b"\n" for v, p in payload[delimited]]
+        if apart:
+            with open(os.path.join(work, "k2.txt"), "wb") as f:
+                f.write(b"".join(line.replace(b"|", b";") for line in lines[1::2]))
+            lines = lines[::2]
         with open(os.path.join(work, "k.txt"), "wb") as f:
-            f.write(b"".join(v.encode("latin-1") + b"|" + p.encode() + b"\n"
-                             for v, p in payload[delimited]))
+            f.write(b"".join(lines))
         statements = {
             derived: (f"/INFILE d.dat STREAM LF FIELDSEPARATOR '|'\n"
                       f"/DELIMITEDRECORDLAYOUT {d}r {{ {d}k CHARACTER ENCODING {held}, "
                       f"{d}p }}\n/DERIVEDFIELD {d}v {d}k 3 CHARACTER\n/JOINKEYS {d}v\n"),
-            delimited: (f"/INFILE k.txt STREAM LF FIELDSEPARATOR '|'\n"
+            delimited: (f"/INFILE k.txt STREAM LF FIELDSEPARATOR '|'\n" +
+                        ("/INFILE k2.txt STREAM LF FIELDSEPARATOR ';'\n" if apart else "") +
                         f"/FIELDS {k}k 1:, {k}p 2:\n/JOINKEYS {k}k\n")}
         task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
                 f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + statements["left"] +
@@ -5953,7 +5965,8 @@ def derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys(work):
                 "/OUTFILE out.txt OVERWRITE STREAM LF\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         pairs_as_python(f"derived key over {held} on the {derived} beside a delimited key, "
-                        f"{sequence}, {where}{' through sortwork' if many else ''}", work, task,
+                        f"{sequence}, {where}{' through sortwork' if many else ''}"
+                        f"{', its partner of inputs delimited apart' if apart else ''}", work, task,
                         {"LC_ALL": where}, methods, expected,
                         lambda g: key_of[g[:6]], codec="latin-1", declined="HSJKTM")
 
