@@ -152,6 +152,23 @@ int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
   return convertedIntoTaskCharacters(own) || own == kEncodingUtf8 ? own : given;
 }
 
+// The encoding a join field's text is held in where a value field's attributes give it the
+// default encoding while its values keep the text of two or four bytes a character it is made of
+// (ToUpper of a field of UTF-16LE records): that encoding; the attributes' otherwise (of an
+// encoding of its own, not the records', see computedTextEncoding).
+int32_t wideTextEncoding(const TaskDefinition* task, const JoinField* field,
+                         const ValueAttributes& attributes) {
+  constexpr int32_t kValueField = 3;
+  const auto given = static_cast<int32_t>(attributes.encoding);
+  const FieldDefinition* f = field->checkedField;
+  if (f == nullptr || f->kind != kValueField || attributes.dataType != 0 ||
+      given != kEncodingDefaultAscii || attributes.format == nullptr ||
+      !vh_holds_records_text(task, attributes.format))
+    return given;
+  const int32_t own = getFieldEncoding(0, attributes.format);
+  return own >= kEncodingUtf16 && own <= kEncodingUtf32LE ? own : given;
+}
+
 // 1 when a key's sequence is a caller's own compare routine, which reads the bytes of the values
 // as they are: of one kind of text on both sides, it compares them alike.
 bool callersRoutine(const ValueAttributes& attributes) {
@@ -213,6 +230,14 @@ bool pieceOfOneField(const FieldDefinition* field) {
 bool wholeDelimitedFields(const FieldDefinition* field) {
   const auto* d = delimitedPlace(field);
   return d != nullptr && d->endOffset <= 0 && (d->endField <= d->startField || d->startOffset <= 1);
+}
+
+// 1 when a field is a value the task computes (a derived field, not a field of the record) of
+// no length of its own: its text has none.
+bool computedWithoutLength(const FieldDefinition* field, const ValueAttributes& attributes) {
+  constexpr int32_t kValueField = 3;
+  return field != nullptr && field->kind == kValueField && field->value.lengthGiven == 0 &&
+         attributes.dataType == 0 && attributes.length == 0;
 }
 
 // 1 when a key's sequence weighs a key at a fixed place of records of two or four bytes a
@@ -515,9 +540,11 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     JoinField* held = heldA ? first : other;
     const ValueAttributes& own = heldA ? b : a;
     const ValueAttributes& heldOwn = heldA ? a : b;
+    // (A function of text of two or four bytes a character, ToUpper(la), holds it in that
+    // encoding too.)
+    const int32_t ownEncoding = wideTextEncoding(task, converted, own);
     // A key at a fixed place of records of two or four bytes a character, which its sort weighs
     // by a sequence's table a byte at a time where it lies.
-    const auto ownEncoding = static_cast<int32_t>(own.encoding);
     const bool fixedWide = atFixedPlace(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&
@@ -525,7 +552,9 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
     // So is one delimited field of such records running to its end, or a span of whole such
     // fields ("1: - 2:"): its converted text, without a length, is weighed filled to the held
     // text's length by the locale on its side's sort and in the pairing alike.
-    const bool wholeWide = wholeDelimitedFields(converted->checkedField) &&
+    // So is a value the task computes of such text without a length of its own (la + lb).
+    const bool wholeWide = (wholeDelimitedFields(converted->checkedField) ||
+                            computedWithoutLength(converted->checkedField, own)) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),
                                      own.format) != 1)

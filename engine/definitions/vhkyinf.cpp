@@ -299,6 +299,17 @@ bool convertedBeyondKeyArea(const FieldProcessingInfo* info) {
   return d != nullptr && d->kind == kDescTextRoutine && d->length > kLongestFilledComputedText;
 }
 
+// A text read in another encoding without a length of its own (a delimited field running to
+// its end read in the task's characters beside a derived field held in them).
+bool convertedUnfixed(const FieldProcessingInfo* info) {
+  const ProcessingDescriptor* d = info->valueDescriptor;
+  const ProcessingDescriptor* source =
+      d != nullptr && d->kind == kDescTextRoutine ? d->slot[kTextRoutineSlotChild].descriptor
+                                                  : nullptr;
+  return source != nullptr && info->fixedLength == 0 &&
+         (source->kind == kDescDelimited || source->kind == kDescEnclosed);
+}
+
 // A text the task computes without a length of its own (a function of a delimited field), neither
 // found in the record nor converted.
 bool computedWithoutALength(const FieldProcessingInfo* info) {
@@ -989,9 +1000,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         break;
       }
       if (flags->filledLength > length && transformed && locale == 0 &&
-          convertedBeyondKeyArea(info) && info->fixedLength != 0 && info->varyingLength == 0) {
+          convertedBeyondKeyArea(info) &&
+          ((info->fixedLength != 0 && info->varyingLength == 0) || convertedUnfixed(info))) {
         // A text read in another encoding whose conversion may give more than a copy in the key
-        // area takes (a key of an EBCDIC code page read in its partner's encoding), shorter than
+        // area takes (a key of an EBCDIC code page read in its partner's encoding, a delimited
+        // field read in the task's characters beside a derived field held in them), shorter than
         // its partner: the weight strings of its converted value filled with the key fill byte
         // to the partner's length (a longer value whole) kept whole in the record's variable
         // section, as the join weighs it.
@@ -1009,17 +1022,21 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
         // than its partner: weighed filled with the encoding's blanks to the partner's length,
         // as the join pairs it (the key area's copy of its weights, engine/sort/vhgreci.cpp). So
         // is a delimited one of a given length found otherwise than where it lies (a piece of a
-        // field read with enclosing characters): evaluated for each record into that copy.
+        // field read with enclosing characters): evaluated for each record into that copy; and
+        // a delimited field running to its end read in the task's characters beside a derived
+        // field held in them (convertedUnfixed), its converted value weighed so filled.
         const ProcessingDescriptor* found = info->valueDescriptor;
         const bool delimited = found != nullptr && (found->kind == kDescDelimited ||
                                                     found->kind == kDescEnclosed);
-        if (collation->weights == nullptr || (!wideRecords() && !codePageRecords()) ||
-            info->fixedLength == 0 ||
-            (!plainField(found) && !delimited) || (info->varyingLength != 0 && !delimited))
+        if (!convertedUnfixed(info) &&
+            (collation->weights == nullptr || (!wideRecords() && !codePageRecords()) ||
+             info->fixedLength == 0 || (!plainField(found) && !delimited) ||
+             (info->varyingLength != 0 && !delimited)))
           vh_raise_not_built(
               "not built: join keys shorter than their partner collated by the locale, other "
               "than text of two or four bytes a character at a fixed place weighed through the "
-              "task's changes to the locale's order");
+              "task's changes to the locale's order or a delimited field read in the task's "
+              "characters");
         vh_setup_variable_key_part(info, compared != nullptr ? compared : input, part, locale,
                                    nullptr, collation, compareCode, flags->pad);
         part->filledLength = flags->filledLength;
@@ -1031,7 +1048,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
             flags->convertible == 0 || flags->fieldLists != 0 || flags->recordsInEntry == 0)
           vh_raise_not_built(
               "not built: join keys shorter than their partner weighed by a sequence, other than "
-              "text at a fixed place compared where it lies");
+              "text at a fixed place compared where it lies or a delimited field read in the "
+              "task's characters");
         part->filledLength = flags->filledLength;
         part->filledWith = (compared != nullptr ? compared : input)->keyFillByte;
         *compareCode = 18;

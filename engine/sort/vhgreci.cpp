@@ -753,11 +753,15 @@ bool convertedToFieldEnd(const KeyCompareItem& item, const KeyNode* n) {
 }
 
 // The task's changes to the locale's order (one weight a byte) through which the key set-up
-// collates such a text (convertedToFieldEnd); none for any other part.
+// collates such a text (convertedToFieldEnd), or a value the task computes read so and weighed
+// filled to a join partner's length; none for any other part.
 const CollationTable* convertedChanges(const KeyCompareItem& item, const KeyNode* n) {
   const auto* collation = static_cast<const ContextCollation*>(n->routine);
   if (n->kind != kKeyPartVariableCollated || n->dataType != kTypeCharacter || unicodeText(n) ||
-      !convertedToFieldEnd(item, n) || item.compareRoutine != &vh_locale_compare_lengths ||
+      !(convertedToFieldEnd(item, n) ||
+        (n->keptFilledLength > 0 && unlengthedConverted(item, n) &&
+         convertedComputed(n->valueDescriptor))) ||
+      item.compareRoutine != &vh_locale_compare_lengths ||
       collation == nullptr || collation->localeFlag == 0 || collation->callerRoutine != nullptr ||
       collation->weights == nullptr || collation->weights->width != 1 ||
       collation->weights->levelCount != 0 || collation->weights->twoToTwo != nullptr)
@@ -1002,15 +1006,18 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
       }
       if ((n->kind == kKeyPartVariable || convertedChanges(item, n) != nullptr) &&
           n->dataType == kTypeCharacter && !unicodeText(n) && d != nullptr &&
-          convertedToFieldEnd(item, n) && n->keyLength <= 1 && n->keptFilledLength > 0 &&
+          (convertedToFieldEnd(item, n) ||
+           (unlengthedConverted(item, n) && convertedComputed(d))) &&
+          n->keyLength <= 1 && n->keptFilledLength > 0 &&
           item.compareRoutine == &vh_locale_compare_lengths &&
           (n->kind == kKeyPartVariableCollated || n->routine == nullptr ||
            static_cast<const ContextCollation*>(n->routine)->weights == nullptr)) {
-        // Such a text weighed as a whole filled to a join partner's length (a partner of a
-        // length): its weights under the locale, of the converted value filled with the pad byte
-        // to that length (a longer one whole, the pad bytes beyond it left out), passed through
-        // the task's changes to its order first where it has some, kept whole in the record's
-        // variable section, as the join weighs it.
+        // Such a text, or a value the task computes read so (la + lb of UTF-16 records read in
+        // the task's characters), weighed as a whole filled to a join partner's length (a
+        // partner of a length): its weights under the locale, of the converted value filled
+        // with the pad byte to that length (a longer one whole, the pad bytes beyond it left
+        // out), passed through the task's changes to its order first where it has some, kept
+        // whole in the record's variable section, as the join weighs it.
         const KeyAreaLocale* weighed = nullptr;
         if (const CollationTable* changes = convertedChanges(item, n)) {
           auto* changed = static_cast<KeyAreaLocale*>(vhgtmef(sizeof(KeyAreaLocale)));

@@ -2462,30 +2462,66 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
   return true;
 }
 
+bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+bool heldText(const JoinSideRun* side, const JoinKeyItem& key);
+
+// 1 when a key the task computes without a length (computedWithoutLength) of records of two or
+// four bytes a character is its text read in the task's characters (the join check's conversion
+// of it beside a partner held in them: vhckj_match_fields), as its side's sort keeps it.
+bool readInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.value != nullptr && key.value->kind == kDescTextRoutine &&
+         side->scanInfo != nullptr && side->scanInfo->width > 1 &&
+         computedWithoutLength(side, key);
+}
+
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
 // whose partner is a text delimited, at a fixed place or computed of one length
-// (computedOfALength) compared as it stands too, of one-byte characters: the pairing compares
+// (computedOfALength) compared as it stands too, of one-byte characters, or both in the task's
+// characters (such a key of records of two or four bytes a character read in them beside a
+// derived field of a length held in them, la + lb against g ra CHARACTER 8): the pairing compares
 // them as bytes filled with the key fill byte to the longer value's length ("AB" pairs with
 // "AB  ", as the partner's sort fills its values), and the key's side's sort compares the
 // values it keeps whole so filled (comparedFilled). False, the key left alone, for other keys.
 bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                    const JoinKeyItem& partner) {
-  const auto plain = [](const JoinSideRun* s, const JoinKeyItem& k) {
+  const auto plainHeld = [](const JoinKeyItem& k) {
     return k.dataType == kTypeCharacter && k.byLocale == 0 && k.localeChanges == nullptr &&
            k.transform == nullptr && k.weights == nullptr && k.weighed == 0 &&
            k.valueRoutine == nullptr && k.compare == nullptr && k.numberText == nullptr &&
-           k.encodedBlank == 0 && k.fillWidth <= 1 &&
-           (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+           k.encodedBlank == 0 && k.fillWidth <= 1 && k.wideLocale.width <= 1;
   };
-  if (!plain(side, *key) || !plain(partnerSide, partner) ||
+  const auto plain = [&](const JoinSideRun* s, const JoinKeyItem& k) {
+    return plainHeld(k) && (s->scanInfo == nullptr || s->scanInfo->width <= 1);
+  };
+  // Both in the task's characters (the key read in them by the join check), whatever the
+  // records' encoding; of a partner's side whose inputs are delimited apart, each input's key.
+  const bool held = readInTaskCharacters(side, *key) &&
+                    everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
+                      return heldText(partnerSide, own);
+                    }) &&
+                    heldText(partnerSide, partner);
+  // (Such a partner is a derived field of a length: heldText.)
+  if (!(plain(side, *key) || (held && plainHeld(*key))) ||
+      !(plain(partnerSide, partner) || (held && plainHeld(partner))) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0) ||
+       computedOfALength(partnerSide, partner) == 0 && !held) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
-        return plain(partnerSide, own) && own.joiner == nullptr;
+        return (plain(partnerSide, own) || (held && plainHeld(own))) && own.joiner == nullptr;
       }))
     return false;
+  // Each input's derived field of a length is cut to it, as its side's sort cuts it (the text
+  // converted into the task's characters is kept whole).
+  const int32_t index = static_cast<int32_t>(&partner - partnerSide->keys);
+  for (int32_t input = 0; held && partnerSide->keysBySource != nullptr &&
+                          input < partnerSide->inputCount;
+       ++input) {
+    JoinKeyItem& own =
+        partnerSide->keysBySource[static_cast<int64_t>(input) * partnerSide->keyCount + index];
+    const FieldProcessingInfo* info = vhflini(partnerSide->context, own.field);
+    if (own.cutLength == 0 && info != nullptr) own.cutLength = static_cast<int32_t>(info->length);
+  }
   key->comparedFilled = 1;
   return true;
 }
@@ -2634,7 +2670,16 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
   return true;
 }
 
-bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+// The length such a partner is weighed at: its own weighing length, or, not yet set
+// (weighComputedAtItsLength), the length of the derived field it is.
+int32_t partnersLength(const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  if (partner.weighLength > 0) return partner.weighLength;
+  if (partnerSide->keysBySource == nullptr) return computedOfALength(partnerSide, partner);
+  // (Of a side whose inputs are delimited apart: the derived field's own length.)
+  const FieldProcessingInfo* info = vhflini(partnerSide->context, partner.field);
+  return heldText(partnerSide, partner) && info != nullptr ? static_cast<int32_t>(info->length)
+                                                           : 0;
+}
 
 // A key read converted into the task's characters from a delimited field of records of two or
 // four bytes a character running to its end (beside a derived field holding its text in those
@@ -2649,7 +2694,9 @@ bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 // order by the weights of the values filled to the partner's length. A field null when empty or
 // blank gives a null converted value, which its side's sort keeps before every value and the
 // pairing finds absent. Of a side whose inputs are delimited apart each input's key is the field
-// its own delimiters find, converted and filled alike. False, the key left alone, otherwise.
+// its own delimiters find, converted and filled alike. So is a value the task computes of such
+// records without a length of its own read so (la + lb: readInTaskCharacters). False, the key
+// left alone, otherwise.
 bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
                             const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
   const bool changed = key->valueRoutine == &vh_locale_compare_weighted;
@@ -2658,9 +2705,13 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
       key->field == nullptr || !computedAlikeByInput(side, *key) || key->filledToPartner != 0 ||
       (key->valueRoutine != &vh_locale_compare_lengths && !changed) ||
       key->wideLocale.width > 1 || key->encodedBlank != 0 || key->fillWidth > 1 ||
-      !heldInTaskCharacters(partnerSide, partner) || partner.kind != kJoinValueEvaluated ||
+      !heldText(partnerSide, partner) ||
+      !everyInputsKey(partnerSide, partner,
+                      [&](const JoinKeyItem& own) { return heldText(partnerSide, own); }) ||
+      partner.kind != kJoinValueEvaluated ||
       partner.dataType != kTypeCharacter || partner.byLocale == 0 ||
-      partner.transform != nullptr || partner.weighLength <= 0 || partner.fillWidth > 1 ||
+      partner.transform != nullptr || partnersLength(partnerSide, partner) <= 0 ||
+      partner.fillWidth > 1 ||
       partner.wideLocale.width > 1 || partner.encodedBlank != 0 ||
       (partner.localeChanges != nullptr) != changed)
     return false;
@@ -2669,11 +2720,13 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
   if (changed && (changes == nullptr || changes->width != 1 || changes->levelCount != 0 ||
                   changes->twoToTwo != nullptr || !sameWeights(changes, partner.localeChanges)))
     return false;
-  // Read from one delimited field running to its end, without a length of its own.
+  // Read from one delimited field running to its end, or from a value the task computes, without
+  // a length of its own.
   const FieldProcessingInfo* own = vhflini(side->context, unwrapped(key->field));
   const ProcessingDescriptor* source = key->value->slot[kTextRoutineSlotChild].descriptor;
   if (own == nullptr || own->fixedLength != 0 || source == nullptr ||
-      (source->kind != kDescDelimited && source->kind != kDescEnclosed))
+      (source->kind != kDescDelimited && source->kind != kDescEnclosed &&
+       !readInTaskCharacters(side, *key)))
     return false;
   key->byLocale = 1;
   key->localeChanges = changes;
@@ -2684,7 +2737,7 @@ bool fillConvertedToPartner(const JoinSideRun* side, JoinKeyItem* key,
   key->weightWidth = 1;
   key->padWeights[0] = 0;
   key->weighed = 1;
-  key->weighLength = partner.weighLength;
+  key->weighLength = partnersLength(partnerSide, partner);
   key->filledToPartner = 1;
   fillWithSidesCharacter(side, key, 1);
   return true;
@@ -2930,8 +2983,13 @@ bool readsRecordsPlace(FieldDefinition* field) {
 // its side's sort leaves a sequence's table out as it would for the records' text
 // (vh_wide_key_ignores_sequence), though the text is not in their encoding.
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
+  return side->keysBySource == nullptr && heldText(side, key);
+}
+
+// 1 when a key (of one input, or of every input of its side) is such a text.
+bool heldText(const JoinSideRun* side, const JoinKeyItem& key) {
   if (key.kind != kJoinValueEvaluated || key.dataType != kTypeCharacter || key.field == nullptr ||
-      key.field->kind != 3 || side->keysBySource != nullptr)
+      key.field->kind != 3)
     return false;
   const FieldProcessingInfo* info = vhflini(side->context, key.field);
   if (info == nullptr || info->encoding != nullptr || info->fixedLength == 0) return false;
@@ -3466,6 +3524,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         !collateWideAsDelimitedPartner(wholeSide, &wholeSide->keys[i], partnerSide,
                                        &partnerSide->keys[i]) &&
         !compareFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
+        !fillConvertedToPartner(wholeSide, &wholeSide->keys[i], partnerSide,
+                                partnerSide->keys[i]) &&
         !compareFilledWide(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
         !byCallersRoutine(wholeSide->keys[i], partnerSide->keys[i]) &&
         !weighFilled(wholeSide, &wholeSide->keys[i], partnerSide, partnerSide->keys[i]) &&
@@ -3484,7 +3544,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                          "delimited key collated alike at its own length, a delimited key or one "
                          "at a fixed place of two- or four-byte characters compared as it stands "
                          "or, as for those of a code page, by the locale as their characters, or "
-                         "a key compared by the same caller's routine");
+                         "a key compared by the same caller's routine, or such text read in "
+                         "the task's characters beside a derived field of a length held in them");
     if (leftWhole && rightWhole) {
       // Values of texts of different encodings (a function of a UTF-16LE field against one of a
       // CP37USA field, or of a field of the records' own text) hold no text alike in their

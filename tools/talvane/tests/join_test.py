@@ -4957,6 +4957,151 @@ def computed_keys_of_wide_records_pair_by_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
+    """A join key the task computes without a length (la + lb, or ToUpper(la)) of UTF-16LE,
+    UTF-16BE or UTF-32LE records against a derived field of 8 characters over a delimited field
+    of the other side (g rk CHARACTER 8), which holds its text in the task's characters: the
+    computed value is read in those characters too. Under no sequence, MULTINATIONAL (which
+    weighs neither) and DEFAULT LOCALE in the C locale both pair as their bytes filled with
+    blanks ("ab" pairs with "ab" and six blanks, "ab" and a blank with it too; a longer value
+    only when the rest is blank), in the order of those bytes; under DEFAULT LOCALE in
+    en_US.utf8, as it stands or ignoring '-' (NULLCHAR), both are weighed by the locale filled
+    with blanks to 8 bytes, blanks beyond them left out ("a-b" pairs with "ab-" ignoring '-'),
+    and written in the order of those weights. In the C locale the task's characters are
+    ISO-8859-1 ('\u00e9' one byte), in en_US.utf8 UTF-8 (the derived field holds its first 8
+    bytes); so too where the derived field's side reads two inputs delimited apart (',' and ';').
+    It stopped before the run as not built. python3's pairs (strxfrm), both sides' unpaired
+    records kept, duplicates on both sides, every join method, in memory and through
+    sortwork."""
+    rng = random.Random(6053)
+    cases = (
+        # (name, encoding, codec, the computed key's side, its form, sequence, locale, records
+        # on the computed key's side)
+        ("UTF-16LE joined left", "UTF-16LE", "utf-16-le", "left", "la + lb", "", "C", 900),
+        ("UTF-16BE joined right", "UTF-16BE", "utf-16-be", "right", "ra + rb", "", "C", 900),
+        ("UTF-32LE joined left, MULTINATIONAL", "UTF-32LE", "utf-32-le", "left", "la + lb",
+         "MULTINATIONAL", "C", 900),
+        ("UTF-16LE joined left, LOCALE", "UTF-16LE", "utf-16-le", "left", "la + lb", "LOCALE",
+         "C", 900),
+        ("UTF-16LE ToUpper right", "UTF-16LE", "utf-16-le", "right",
+         "FUNCTIONCALL ToUpper(ra)", "", "C", 900),
+        ("UTF-16LE joined left, en_US.utf8", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
+         "en_US.utf8", 900),
+        ("UTF-16BE joined right, MULTINATIONAL, en_US.utf8", "UTF-16BE", "utf-16-be", "right",
+         "ra + rb", "MULTINATIONAL", "en_US.utf8", 900),
+        ("UTF-16LE ToUpper left, MULTINATIONAL, en_US.utf8", "UTF-16LE", "utf-16-le", "left",
+         "FUNCTIONCALL ToUpper(la)", "MULTINATIONAL", "en_US.utf8", 900),
+        ("UTF-16LE joined left, LOCALE, en_US.utf8", "UTF-16LE", "utf-16-le", "left", "la + lb",
+         "LOCALE", "en_US.utf8", 900),
+        ("UTF-32LE joined right, LOCALE, en_US.utf8", "UTF-32LE", "utf-32-le", "right",
+         "ra + rb", "LOCALE", "en_US.utf8", 900),
+        ("UTF-16BE ToUpper right, LOCALE, en_US.utf8", "UTF-16BE", "utf-16-be", "right",
+         "FUNCTIONCALL ToUpper(ra)", "LOCALE", "en_US.utf8", 900),
+        ("UTF-16LE joined left, LOCALE ignoring '-', en_US.utf8", "UTF-16LE", "utf-16-le",
+         "left", "la + lb", "LOCALE NULLCHAR '-'", "en_US.utf8", 900),
+        ("UTF-16LE joined left, the right's inputs delimited apart", "UTF-16LE", "utf-16-le",
+         "left", "la + lb", "", "C", 900),
+        ("UTF-16BE ToUpper right, the left's inputs delimited apart, en_US.utf8", "UTF-16BE",
+         "utf-16-be", "right", "FUNCTIONCALL ToUpper(ra)", "", "en_US.utf8", 900),
+        ("UTF-16LE joined left, LOCALE, the right's inputs delimited apart, en_US.utf8",
+         "UTF-16LE", "utf-16-le", "left", "la + lb", "LOCALE", "en_US.utf8", 900),
+        ("UTF-32LE ToUpper right, LOCALE ignoring '-', the left's inputs delimited apart, "
+         "en_US.utf8", "UTF-32LE", "utf-32-le", "right", "FUNCTIONCALL ToUpper(ra)",
+         "LOCALE NULLCHAR '-'", "en_US.utf8", 900),
+        ("UTF-16LE joined left through sortwork", "UTF-16LE", "utf-16-le", "left", "la + lb", "",
+         "C", 40000),
+        ("UTF-16LE joined right, LOCALE, en_US.utf8, through sortwork", "UTF-16LE", "utf-16-le",
+         "right", "ra + rb", "LOCALE", "en_US.utf8", 40000),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, encoding, codec, computed, form, sequence, where, count in cases:
+            partner = "right" if computed == "left" else "left"
+            many = count > 10000
+            by_locale = sequence.startswith("LOCALE") and where != "C"
+            ignored = "-" if "NULLCHAR" in sequence else None
+            # ('\u00e9' is one byte in ISO-8859-1, two in UTF-8; ToUpper takes it to '\u00c9'.)
+            letters = "aAbB \u00e9-" + ("cdefgh" if many else "")
+            task_codec = "latin-1" if where == "C" else "utf-8"
+
+            def text(size, whole=False):
+                while True:
+                    t = "".join(rng.choice(letters) for _ in range(size))
+                    # (The derived field's 8 bytes end with a whole character.)
+                    try:
+                        t.encode(task_codec)[:8].decode(task_codec)
+                        return t
+                    except UnicodeDecodeError:
+                        if not whole:
+                            return t
+            # (Through sortwork of longer values, that few pair with many.)
+            parts = (2, 3, 4) if many else (0, 1, 2, 3, 4, 5)
+            lengths = (4, 5, 6, 7, 8) if many else (0, 1, 2, 4, 6, 8, 9, 10)
+            rows = {computed: [(text(rng.choice(parts)), text(rng.choice(parts)))
+                               for _ in range(count)],
+                    partner: [(text(rng.choice(lengths), True), "")
+                              for _ in range(count * 2 // 3)]}
+            # The faults' fixtures on both sides: "ab", "ab" and blanks, a longer value, "a-b".
+            for i, (a, b) in enumerate((("a", "b"), ("ab", ""), ("ab", "  "), ("ab ", "     "),
+                                        ("abababab", "a"), ("\u00e9", "\u00e9b"),
+                                        ("a-", "b"), ("ab-", ""))):
+                rows[computed][i] = (a, b)
+                rows[partner][i] = ((a + b).upper() if "ToUpper" in form else a + b, "")
+            rows[partner][6] = ("ab-", "")
+
+            def value(side, row):
+                if side == computed:
+                    v = row[0].upper() if "ToUpper" in form else row[0] + row[1]
+                    return v.encode(task_codec)
+                return row[0].encode(task_codec)[:8]
+
+            def weights(v):
+                if not by_locale:
+                    w = v.rstrip(b" ")
+                    return w, w
+                while len(v) > 8 and v.endswith(b" "):
+                    v = v[:-1]
+                t = v.ljust(8, b" ").decode(task_codec)
+                w = locale.strxfrm(t.replace(ignored, "") if ignored else t)
+                return w, w
+            records = {side: [(value(side, row), f"{side[0].upper()}{i:05d}")
+                              for i, row in enumerate(rows[side])] for side in rows}
+            expected, key_of = unpaired_join_as_python(records, weights)
+            # Delimited apart: every other record of the partner's side in a second input
+            # parted by ';'.
+            apart = "apart" in name
+            for side in rows:
+                tag = side[0].upper()
+                lines = [f"{a},{b},{tag}{i:05d}" for i, (a, b) in enumerate(rows[side])]
+                if apart and side == partner:
+                    with open(os.path.join(work, side + "2.w"), "wb") as f:
+                        f.write("".join(line.replace(",", ";") + "\n"
+                                        for line in lines[1::2]).encode(codec))
+                    lines = lines[::2]
+                with open(os.path.join(work, side + ".w"), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            p = partner[0]
+            task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                    (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
+                    "".join(f"/INFILE {side}.w STREAM LF FIELDSEPARATOR ',' ENCODING "
+                            f"{encoding}\n" +
+                            (f"/INFILE {side}2.w STREAM LF FIELDSEPARATOR ';' ENCODING "
+                             f"{encoding}\n" if apart and side == partner else "") +
+                            f"/JOINKEYS {'h' if side == computed else 'g'}\n"
+                            for side in ("left", "right")) +
+                    "/FIELDS la 1:, lb 2:, lt 3:, ra 1:, rb 2:, rt 3:\n"
+                    f"/DERIVEDFIELD h {form}\n/DERIVEDFIELD g {p}a CHARACTER 8\n"
+                    "/JOIN UNPAIRED\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lt, RIGHTSIDE:rt\n")
+            check_join_lines(f"computed key of wide records against a derived key of a length, "
+                             f"{name}", work, task, COMPUTED_KEY_METHODS, expected,
+                             lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                             {"LC_ALL": where}, codec=codec)
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
     """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
     text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
@@ -5788,6 +5933,100 @@ def derived_keys_held_in_the_tasks_characters_take_the_partners_sequence(work):
                 pairs_as_python(f"derived key over {held} text, {name}, {where}", work, task,
                                 {"LC_ALL": where}, methods_for(False), expected,
                                 lambda g: key_of[g[:6]], codec="latin-1", declined="HSJKTM")
+
+
+def derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys(work):
+    """A derived field of 3 characters over a delimited field in code page 037 (CP37USA) or in
+    UTF-16LE, whose text the task holds in its own characters, joined to a delimited key of
+    one-byte records running to its field's end (rk 1:), on either side, under MULTINATIONAL or
+    DEFAULT LOCALE: the delimited key, read in the task's characters, is weighed by the sequence
+    (the locale) filled with blanks to 3 characters, blanks beyond them left out (a longer value
+    whole), as the derived field's values are, so "ab" pairs with "ab", "ab " and "ab  " and not
+    with "abc"; so too where the delimited key's side reads two inputs delimited apart (',' and
+    ';'). Where the task's characters are UTF-8 (C.UTF-8, en_US.utf8) the run stopped as not
+    built; the C locale (Latin-1 letters) is checked beside it. python3's pairs in the
+    sequence's order (strxfrm for the locale), both sides' unpaired records kept, every join
+    method, in memory and through sortwork."""
+    rng = random.Random(6061)
+    methods = tuple(m for m, _ in COMPUTED_KEY_METHODS if "NOTSORTED" not in m)
+    rows = (
+        # (sequence, locale, letters, the held text, the derived field's side, records there)
+        ("MULTINATIONAL", "C", "aAbsS\xdf\xe9 ", ("CP37USA", "cp037"), "left", 400),
+        ("MULTINATIONAL", "C.UTF-8", "aAbsS ", ("CP37USA", "cp037"), "left", 400),
+        ("MULTINATIONAL", "C.UTF-8", "aAbsS ", ("UTF-16LE", "utf-16-le"), "right", 400),
+        ("MULTINATIONAL", "C.UTF-8", "aAbsS ", ("UTF-16LE", "utf-16-le"), "left", 60000),
+        ("LOCALE", "C", "aAbsS\xdf\xe9 ", ("UTF-16LE", "utf-16-le"), "right", 400),
+        ("LOCALE", "C.UTF-8", "aAbsS ", ("CP37USA", "cp037"), "right", 400),
+        ("LOCALE", "en_US.utf8", "aAbsS- ", ("UTF-16LE", "utf-16-le"), "left", 400),
+        ("LOCALE", "en_US.utf8", "aAbsS- ", ("CP37USA", "cp037"), "right", 60000),
+        ("MULTINATIONAL", "C.UTF-8", "aAbsS ", ("UTF-16LE", "utf-16-le"), "left apart", 400),
+        ("LOCALE", "en_US.utf8", "aAbsS- ", ("CP37USA", "cp037"), "right apart", 400),
+    )
+    for sequence, where, letters, (held, codec), derived, count in rows:
+        # Apart: the delimited key's side reads every other record from a second input parted
+        # by ';'.
+        apart = derived.endswith(" apart")
+        derived = derived.split()[0]
+        many = count > 10000
+        more = letters + ("cdefghijk" if many else "")
+        locale.setlocale(locale.LC_COLLATE, where)
+
+        def key():
+            return "".join(rng.choice(more) for _ in range(rng.randrange(3 if many else 0, 6)))
+        delimited = "right" if derived == "left" else "left"
+        d, k = derived[0], delimited[0]
+        values = {derived: [key() for _ in range(count)] + ["ab", "ab ", "abcd"],
+                  delimited: [key() for _ in range(count * 2 // 3)] +
+                  ["ab", "ab ", "ab  ", "abc", "a"]}
+        payload = {side: [(v, f"{side[0].upper()}{i:05d}") for i, v in enumerate(vs)]
+                   for side, vs in values.items()}
+
+        def value_of(side, v):
+            if side == derived:
+                v = v[:3].ljust(3)
+            else:
+                while len(v) > 3 and v.endswith(" "):
+                    v = v[:-1]
+                v = v.ljust(3)
+            return multinational_weights(v) if sequence == "MULTINATIONAL" else \
+                locale.strxfrm(v)
+        key_of = {p: value_of(side, v) for side in payload for v, p in payload[side]}
+        locale.setlocale(locale.LC_COLLATE, "C")
+        groups = {}
+        for side in ("left", "right"):
+            for v, p in payload[side]:
+                groups.setdefault(key_of[p], ([], []))[side == "right"].append(p)
+        expected = []
+        for lefts, rights in groups.values():
+            expected += lefts if not rights else rights if not lefts else \
+                [lp + rp for lp in lefts for rp in rights]
+        with open(os.path.join(work, "d.dat"), "wb") as f:
+            f.write(b"".join(v.encode(codec) + b"|" + p.encode() + b"\n"
+                             for v, p in payload[derived]))
+        lines = [v.encode("latin-1") + b"|" + p.encode() + b"\n" for v, p in payload[delimited]]
+        if apart:
+            with open(os.path.join(work, "k2.txt"), "wb") as f:
+                f.write(b"".join(line.replace(b"|", b";") for line in lines[1::2]))
+            lines = lines[::2]
+        with open(os.path.join(work, "k.txt"), "wb") as f:
+            f.write(b"".join(lines))
+        statements = {
+            derived: (f"/INFILE d.dat STREAM LF FIELDSEPARATOR '|'\n"
+                      f"/DELIMITEDRECORDLAYOUT {d}r {{ {d}k CHARACTER ENCODING {held}, "
+                      f"{d}p }}\n/DERIVEDFIELD {d}v {d}k 3 CHARACTER\n/JOINKEYS {d}v\n"),
+            delimited: (f"/INFILE k.txt STREAM LF FIELDSEPARATOR '|'\n" +
+                        ("/INFILE k2.txt STREAM LF FIELDSEPARATOR ';'\n" if apart else "") +
+                        f"/FIELDS {k}k 1:, {k}p 2:\n/JOINKEYS {k}k\n")}
+        task = (("/MEMORY 1 MEGABYTES\n" if many else "") +
+                f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + statements["left"] +
+                statements["right"] + "/JOIN UNPAIRED\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        pairs_as_python(f"derived key over {held} on the {derived} beside a delimited key, "
+                        f"{sequence}, {where}{' through sortwork' if many else ''}"
+                        f"{', its partner of inputs delimited apart' if apart else ''}", work, task,
+                        {"LC_ALL": where}, methods, expected,
+                        lambda g: key_of[g[:6]], codec="latin-1", declined="HSJKTM")
 
 
 def derived_keys_of_converted_text_pair_with_trimmed_keys(work):
@@ -8307,6 +8546,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              derived_keys_pair_as_their_fields,
              derived_keys_of_converted_text_pair_with_trimmed_keys,
              derived_keys_held_in_the_tasks_characters_take_the_partners_sequence,
+             derived_keys_held_in_the_tasks_characters_pair_with_delimited_keys,
              computed_keys_without_a_length_pair_by_their_values,
              computed_keys_without_a_length_pair_filled_in_wide_records,
              computed_keys_of_wide_records_pair_by_the_locale,
@@ -8316,6 +8556,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              computed_keys_of_an_encoding_of_their_own_pair_with_fixed_keys,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
+             computed_keys_of_wide_records_pair_with_derived_keys_of_a_length,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
