@@ -1964,8 +1964,9 @@ def documents_of_differing_encodings(work):
     """Two documents a task reads together whose encodings differ (UTF-16 of either byte order by
     their byte-order marks, both declaring "UTF-16"; UTF-8 beside UTF-16) are refused before the
     run with 2546 naming both (the task's records hold one encoding: the second document's
-    records were read in the first one's and came out garbled); two documents of one encoding
-    are copied, sorted and merged together, their cities as xml.etree reads them."""
+    records were read in the first one's and came out garbled), on one side of a join and on
+    its two sides; two documents of one encoding are copied, sorted and merged together, their
+    cities as xml.etree reads them."""
     write(work, "lw.xsd", WIDE_ORDERS_XSD.encode())
     forms = {"le": ("utf-16-le", b"\xff\xfe", "UTF-16"), "be": ("utf-16-be", b"\xfe\xff", "UTF-16"),
              "u8": ("utf-8", b"", "UTF-8")}
@@ -2029,6 +2030,29 @@ def documents_of_differing_encodings(work):
         failures.append(case)
         sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
                          % (case, status, report[-1500:]))
+    # And across a join's sides, by each way the join runs: the sides read one set of fields,
+    # of the first document's encoding (the other side's keys paired nothing, its texts went
+    # out unconverted and a missing side's texts were filled with the other encoding's blanks).
+    for (left, right), (way, setting) in itertools.product(
+            (("le", "u8"), ("u8", "le"), ("le", "be")),
+            (("", {}), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"}))):
+        case = "a join of documents in %s and %s%s" % (names[left], names[right], way)
+        document("x1.xml", documents[0][1], left)
+        document("x2.xml", documents[0][1], right)
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, ["/INFILE", "x1.xml", "XML", "/JOINKEYS", "customer",
+                                    "/INFILE", "x2.xml", "XML", "/JOINKEYS", "customer", "/JOIN",
+                                    "UNPAIRED", "/OUTFILE", "de.out", "OVERWRITE", "STREAM", "LF",
+                                    "','", "ENCODING", "UTF-8", "/REFORMAT", "LEFTSIDE:city,",
+                                    "RIGHTSIDE:city"], setting)
+        message = ('(CESD) the %s character encoding for the source "x1.xml" is different '
+                   'from the %s character encoding of another source "x2.xml"' % (
+                       names[left], names[right]))
+        if status == 0 or message not in report or os.path.exists(path):
+            failures.append(case)
+            sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
+                             % (case, status, report[-1500:]))
 
 
 def weighed_keys_reformatted(work):
