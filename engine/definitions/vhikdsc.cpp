@@ -158,6 +158,11 @@ void otherRoutine(const KeyNode* part, const FieldProcessingInfo* info,
       *padding = CallerPadding{reinterpret_cast<int (*)(const void*, const void*)>(
                                    collation->callerRoutine),
                                part->filledLength, part->filledWith, 0, {}};
+      if (part->comparedFilled == 0 && part->comparedFillWidth > 1) {
+        // Of two- or four-byte characters: filled with their blank (vhkyinf).
+        padding->width = part->comparedFillWidth;
+        std::memcpy(padding->character, part->comparedFill, sizeof padding->character);
+      }
       item->compareRoutine = &vh_compare_caller_sequence_padded;
       item->routineParameter = padding;
     }

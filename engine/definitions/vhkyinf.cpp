@@ -1262,6 +1262,14 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
       part->comparedFillWidth = flags->filledCharacterWidth;
     }
   }
+  if (part->comparedFilled == 0 && part->filledLength > 0 && flags->filledCharacterWidth > 1 &&
+      flags->filledCharacterWidth <= 4) {
+    // A text filled to its partner's length for a caller's routine, of two- or four-byte
+    // characters: filled with their blank.
+    std::memcpy(part->comparedFill, flags->filledCharacter,
+                static_cast<size_t>(flags->filledCharacterWidth));
+    part->comparedFillWidth = flags->filledCharacterWidth;
+  }
   if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
   if (kept) part->localeCharacters = flags->localeCharacters;
   if (kept && part->localeCharacters == nullptr && flags->joinSide == 0)

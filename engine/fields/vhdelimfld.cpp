@@ -1210,7 +1210,8 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
                           filledLength > 0 && !wideBeyondArea && scan != nullptr &&
                           scan->width > 1 && node->slot[4].word >= 0;
   // A join key compared by a caller's routine, paired with a key of a length: each value is
-  // handed to the routine filled with the key fill byte to that length, as the join pairs it
+  // handed to the routine filled with the key fill byte (the records' blank for a blank one) to
+  // that length, as the join pairs it
   // (the routine is told no lengths and reads as many bytes from where each value starts).
   // A multi-level aggregation's dimension compared so is handed to the routine filled with the
   // records' blank to their longest length, as its hierarchies hand it (a value the records
@@ -1235,6 +1236,12 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     *padding = CallerPadding{
         reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine),
         filledLength, compared->keyFillByte, 0, {}};
+    if (scan != nullptr && scan->width > 1 && compared->keyFillByte == ' ') {
+      // In records of two- or four-byte characters a blank fill is their blank, as the join
+      // pairs it.
+      padding->width = scan->width;
+      std::memcpy(padding->character, scan->blank, static_cast<size_t>(scan->width));
+    }
     collate = &vh_compare_caller_sequence_padded;
     collateParameter = padding;
   } else if (collation != nullptr &&

@@ -939,9 +939,11 @@ void vhxmlinput_setup_sources(TaskDefinition* task) {
   }
   // The task's records hold one encoding: documents whose encodings differ (UTF-16 of the two
   // byte orders their marks give, UTF-8 beside UTF-16) are refused as file sources of differing
-  // encodings are, before a record is read in the wrong one. (A join's sides are each read by
-  // a run of their own, in their own encoding: their runs check their own documents.)
-  if ((uses & kXmlUseJoin) == 0) checkXmlEncodings(task);
+  // encodings are, before a record is read in the wrong one. So are a join's: its sides read
+  // one set of fields, of the first document's encoding, whose texts the other side's records
+  // do not hold (its keys paired nothing, its texts went out unconverted, a missing side's were
+  // filled with the other encoding's blanks). The runs of its sides check their own again.
+  if ((uses & kXmlUseJoin) == 0 || task->joinSideTask == 0) checkXmlEncodings(task);
   std::vector<SourceRecords> sources;
   for (InputEntry* entry = task->inputList.head; entry != nullptr; entry = entry->next) {
     FileSourcePart* file = vhxmlinput_is_xml_file(entry) ? vhinf_get_file(entry) : nullptr;

@@ -2099,8 +2099,10 @@ const KeyAreaCopySlot* copyOfStep(const ReformatStep& s, const KeyAreaPlan* area
     const KeyAreaCopySlot& copy = area->copies[i];
     int32_t copied = -1;
     // The same value, copied whole: a table value is always its full length, so the copy is
-    // never padded with the key's pad byte.
-    if (copy.weights == nullptr && copy.width == 1 &&
+    // never padded with the key's pad byte. A copy kept as weights (of a table, a transform or
+    // the locale) holds no bytes of the value.
+    if (copy.weights == nullptr && copy.width == 1 && copy.locale == nullptr &&
+        copy.transform == nullptr &&
         tableValueOf(copy.value, &copied) == value && copy.length == node->length &&
         copy.value->length == node->length && (read < 0 || copied < 0 || read == copied)) {
       *indicator = read >= 0 ? read : copied;

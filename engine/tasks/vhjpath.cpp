@@ -1096,6 +1096,17 @@ FieldDefinition* readField(const JoinSideRun* side, const JoinField* f,
 }
 
 
+// A blank fill of a key compared by a caller's routine in records of two- or four-byte
+// characters is their blank, as the other join forms fill such keys ("ab" pairs with "ab  ").
+void callerFillOfRecords(const JoinSideRun* side, CallerPadding* padding) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  padding->width = 0;
+  if (width <= 1 || padding->fill != ' ') return;
+  padding->width = width;
+  std::memcpy(padding->character, blank, sizeof padding->character);
+}
+
 // A character key compared by a collating sequence is weighed as the side's sort weighs it: each
 // byte by its weights in the sequence's table, or the whole value through the sequence's
 // transform. The locale's order has no such form; a caller's compare routine compares the
@@ -1128,6 +1139,7 @@ void collateKey(JoinSideRun* side, FieldDefinition* field, JoinKeyItem* key) {
     c->routine = reinterpret_cast<int (*)(const void*, const void*)>(collation->callerRoutine);
     c->length = key->length;
     c->fill = side->context->padByte;
+    callerFillOfRecords(side, c);
     key->valueRoutine = &vh_compare_caller_sequence_padded;
     key->valueParameter = c;
     return;
@@ -1753,8 +1765,15 @@ TaskDefinition* vhcetij_side_task(TaskDefinition* task, const JoinSideRun* side,
             computedFilled(side, side->keys[i], side->keys[i].weighLength) ||
             filledWideDelimited(side, side->keys[i]))
           key->filledLength = side->keys[i].weighLength;
-        if (callerFilledLength(side->keys[i]) > 0)
+        if (callerFilledLength(side->keys[i]) > 0) {
           key->filledLength = callerFilledLength(side->keys[i]);
+          // Filled with the records' blank as the pairing fills it.
+          const auto* padding = static_cast<const CallerPadding*>(side->keys[i].valueParameter);
+          if (padding->width > 1) {
+            std::memcpy(key->filledCharacter, padding->character, sizeof key->filledCharacter);
+            key->filledCharacterWidth = padding->width;
+          }
+        }
       }
       // Its spans of several delimited fields are built as the pairing builds them.
       key->spanJoiner = side->spanJoiner;
@@ -3734,10 +3753,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
         const int32_t read = aRead == 0 && bRead == 0
                                  ? std::max(control->left->longest, control->right->longest)
                                  : std::max(aRead, bRead);
-        for (const JoinKeyItem* key : {&a, &b}) {
+        for (auto [side, key] : {std::pair{control->left, &a}, std::pair{control->right, &b}}) {
           auto* padding = static_cast<CallerPadding*>(key->valueParameter);
           padding->length = read;
           padding->fill = control->keyFillByte;
+          callerFillOfRecords(side, padding);
         }
       }
     }

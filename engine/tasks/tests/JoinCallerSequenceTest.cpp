@@ -868,3 +868,54 @@ TEST_F(JoinCallerSequence, WideDelimitedKeysPairByTheRoutine) {
 }
 
 }  // namespace TALVANE_UNITY_ID
+
+namespace TALVANE_UNITY_ID {
+
+TEST_F(JoinCallerSequence, WideKeysOfDifferentLengthsPairFilledWithTheRecordsBlank) {
+  // Keys at fixed places of two and of four characters in UTF-16LE records, the routine reading
+  // eight bytes: the shorter key is handed to it filled with the records' blank (0x20 0x00), in
+  // the pairing and in its side's sort alike, as the other join forms fill it, so that "ab"
+  // pairs with "ab  " and "b " with "b   " (filled with 0x20 0x20 they paired nothing).
+  // Descending by the eight bytes: "cd", "c", "b", "abc", "ab"; a missing payload blank.
+  writeFile(dir_ + "/left.txt", utf16("abxL1\nb xL2\ncdxL3\n"));
+  writeFile(dir_ + "/right.txt", utf16("ab  xR1\nb   xR2\nabc xR3\nc   xR4\n"));
+  for (const bool shorterLeft : {true, false}) {
+    const std::string shorter = shorterLeft ? "l" : "r";
+    const std::string longer = shorterLeft ? "r" : "l";
+    const std::string shortSide = "/INFILE " + dir_ + "/left.txt 12 ENCODING UTF-16LE "
+                                  "/JOINKEYS " + shorter + "k ";
+    const std::string longSide = "/INFILE " + dir_ + "/right.txt 16 ENCODING UTF-16LE "
+                                 "/JOINKEYS " + longer + "k ";
+    const std::string keys = shorter + "k 1 CHARACTER 4 K_0000, " + shorter +
+                             "p 7 CHARACTER 4, " + longer + "k 1 CHARACTER 8, " + longer +
+                             "p 11 CHARACTER 4";
+    // The payloads of the left side first.
+    const std::string expected = shorterLeft ? utf16("L3  \n  R4\nL2R2\n  R3\nL1R1\n")
+                                             : utf16("  L3\nR4  \nR2L2\nR3  \nR1L1\n");
+    expectEveryMethod(keys, shorterLeft ? shortSide + longSide : longSide + shortSide,
+                      &eightBytesDescending, expected);
+  }
+  // A delimited key without a length of its own beside keys of four characters: each value is
+  // filled with the blank to eight bytes in its side's sort as in the pairing, so that "ab"
+  // orders after "ab a" (filled with 0x20 0x20 it ordered before it, the blank's second byte
+  // below the fill's) and pairs with "ab  ".
+  writeFile(dir_ + "/fixed.txt", utf16("ab  xL1\nab axL2\nb   xL3\n"));
+  writeFile(dir_ + "/right.csv", utf16("ab,R1\nab a,R2\nb,R3\nab,R4\n"));
+  expectEveryMethod("lk 1 CHARACTER 8 K_0000, lp 11 CHARACTER 4, rk 1:, rp 2:",
+                    "/INFILE " + dir_ + "/fixed.txt 16 ENCODING UTF-16LE /JOINKEYS lk /INFILE " +
+                        dir_ + "/right.csv STREAM LF FIELDSEPARATOR ',' ENCODING UTF-16LE "
+                        "/JOINKEYS rk",
+                    &eightBytesDescending, utf16("L3R3\nL2R2\nL1R1\nL1R4\n"));
+  // A line ending inside its key of two characters: its value is filled with the blank in its
+  // side's sort as in the pairing, so that "a" stands as "a " and its records keep their input
+  // order (filled with 0x20 0x20, "a" sorted before "a " and left the pairing in another order).
+  writeFile(dir_ + "/lines.txt", utf16("L1a \nL2a\nL3b \nL4a \n"));
+  writeFile(dir_ + "/right.txt", utf16("a   xR1\nb   xR2\n"));
+  expectEveryMethod("lp 1 CHARACTER 4, lk 5 CHARACTER 4 K_0000, rk 1 CHARACTER 8, rp 11 "
+                    "CHARACTER 4",
+                    "/INFILE " + dir_ + "/lines.txt STREAM LF ENCODING UTF-16LE /JOINKEYS lk "
+                    "/INFILE " + dir_ + "/right.txt 16 ENCODING UTF-16LE /JOINKEYS rk",
+                    &eightBytesDescending, utf16("L3R2\nL1R1\nL2R1\nL4R1\n"));
+}
+
+}  // namespace TALVANE_UNITY_ID

@@ -33,6 +33,9 @@ import tempfile
 import xml.etree.ElementTree as ET
 from decimal import Decimal
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from collation_weights import multinational_weights  # noqa: E402
+
 TALVANE = os.path.abspath(sys.argv[1])
 C = dict(os.environ, LC_ALL="C")
 failures = []
@@ -1961,8 +1964,9 @@ def documents_of_differing_encodings(work):
     """Two documents a task reads together whose encodings differ (UTF-16 of either byte order by
     their byte-order marks, both declaring "UTF-16"; UTF-8 beside UTF-16) are refused before the
     run with 2546 naming both (the task's records hold one encoding: the second document's
-    records were read in the first one's and came out garbled); two documents of one encoding
-    are copied, sorted and merged together, their cities as xml.etree reads them."""
+    records were read in the first one's and came out garbled), on one side of a join and on
+    its two sides; two documents of one encoding are copied, sorted and merged together, their
+    cities as xml.etree reads them."""
     write(work, "lw.xsd", WIDE_ORDERS_XSD.encode())
     forms = {"le": ("utf-16-le", b"\xff\xfe", "UTF-16"), "be": ("utf-16-be", b"\xfe\xff", "UTF-16"),
              "u8": ("utf-8", b"", "UTF-8")}
@@ -2026,6 +2030,83 @@ def documents_of_differing_encodings(work):
         failures.append(case)
         sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
                          % (case, status, report[-1500:]))
+    # And across a join's sides, by each way the join runs: the sides read one set of fields,
+    # of the first document's encoding (the other side's keys paired nothing, its texts went
+    # out unconverted and a missing side's texts were filled with the other encoding's blanks).
+    for (left, right), (way, setting) in itertools.product(
+            (("le", "u8"), ("u8", "le"), ("le", "be")),
+            (("", {}), (", hash join", {"TLV_SMALL_JOIN_SIDE": "2"}))):
+        case = "a join of documents in %s and %s%s" % (names[left], names[right], way)
+        document("x1.xml", documents[0][1], left)
+        document("x2.xml", documents[0][1], right)
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, ["/INFILE", "x1.xml", "XML", "/JOINKEYS", "customer",
+                                    "/INFILE", "x2.xml", "XML", "/JOINKEYS", "customer", "/JOIN",
+                                    "UNPAIRED", "/OUTFILE", "de.out", "OVERWRITE", "STREAM", "LF",
+                                    "','", "ENCODING", "UTF-8", "/REFORMAT", "LEFTSIDE:city,",
+                                    "RIGHTSIDE:city"], setting)
+        message = ('(CESD) the %s character encoding for the source "x1.xml" is different '
+                   'from the %s character encoding of another source "x2.xml"' % (
+                       names[left], names[right]))
+        if status == 0 or message not in report or os.path.exists(path):
+            failures.append(case)
+            sys.stderr.write("failed: %s: status %d, not refused\n%s\n"
+                             % (case, status, report[-1500:]))
+
+
+def weighed_keys_reformatted(work):
+    """A text of the offset table keyed by MULTINATIONAL or by the locale (de_DE.iso88591) in an
+    ISO-8859-1 document read in the varying form, named by the target's reformat as it stands
+    or through a derived field that is the key: the target gets each record's text, not the
+    weights the key area holds of it (it got their weights), in the order python3 gives the
+    texts' MULTINATIONAL weights and, under the locale, the order of the fixed form."""
+    write(work, "wk.xsd", TABLE_XSD.encode())
+    texts = ["b\u00e9c", "Abc", "abd", "\u00e9a", "ab", "Zoe", "\u00e4b", "a-b"]
+    body = "".join('<order id="%d"><customer>%s</customer><qty>%d</qty></order>\n' % (n, t, n)
+                   for n, t in enumerate(texts))
+    write(work, "wk.xml", schema_document(body, "ISO-8859-1").replace('"orders.xsd"', '"wk.xsd"')
+          .encode("latin-1"))
+    by_weights = [n for n, _ in sorted(enumerate(texts),
+                                       key=lambda r: multinational_weights(r[1]))]
+    path = os.path.join(work, "wk.out")
+
+    def lines(task, setting):
+        if os.path.exists(path):
+            os.remove(path)
+        status, report = run(work, task, setting)
+        got = open(path, "rb").read() if os.path.exists(path) else b""
+        return status, report, [tuple(v.strip() for v in line.split(b","))
+                                for line in got.split(b"\n")[:-1]]
+
+    for sequence, setting in (("MULTINATIONAL", {}),
+                              ("LOCALE", {"LC_ALL": "de_DE.iso88591"})):
+        for named, keys in (("the text", ["/KEYS", "customer"]),
+                            ("a derived field", ["/DERIVEDFIELD", "d", "customer", "/KEYS", "d"])):
+            item = keys[-1]
+            written = {}
+            for form, extra in (("varying", []), ("fixed", FIXED_FORM)):
+                case = "a text keyed by %s named by the reformat as %s, %s" % (sequence, named,
+                                                                               form)
+                status, report, got = lines(
+                    ["/COLLATINGSEQUENCE", "DEFAULT", sequence, "/INFILE", "wk.xml", "XML",
+                     *extra, *keys, "/STABLE", "/OUTFILE", "wk.out", "OVERWRITE", "STREAM", "LF",
+                     "','", "/REFORMAT", "qty,", item], setting)
+                written[form] = got
+                values = [(str(n).encode(), texts[n].encode("latin-1")) for n in
+                          (by_weights if sequence == "MULTINATIONAL" else
+                           sorted(range(len(texts)), key=lambda n: texts[n]))]
+                fixed_form = report.split("Input record length:")[-1].split()[0] != "" and \
+                    int(report.split("Input record length:")[-1].split()[0]) > TEXT
+                if status != 0 or sorted(got) != sorted(values) or \
+                        (sequence == "MULTINATIONAL" and got != values) or \
+                        fixed_form != (form == "fixed"):
+                    failures.append(case)
+                    sys.stderr.write("failed: %s: status %d, %r != %r\n%s\n"
+                                     % (case, status, got, values, report[-1500:]))
+            if written["varying"] != written["fixed"]:
+                failures.append("a text keyed by %s named as %s: the forms differ" % (sequence,
+                                                                                     named))
 
 
 def main():
@@ -2344,6 +2425,7 @@ def main():
         conditions_beside_header_sources_of_wide_characters(work)
         lone_documents_into_targets_and_constants(work)
         documents_of_differing_encodings(work)
+        weighed_keys_reformatted(work)
 
         # An empty document: no records, a normal end.
         write(work, "e.xml", schema_document("").encode())
