@@ -1469,6 +1469,9 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
         n->keyLength <= 0 || n->copiedToRecordEnd != 0) {
       return false;
     }
+    // Collated by the locale filled to a join partner's length: weighed so filled in the
+    // variable section (localeCopy), not at its own length where it lies.
+    if (item.compareRoutine == &vh_locale_compare_lengths && n->filledLength > 0) return false;
     *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
     // A weighed text's part counts the bytes of its weights; the text's own bytes are compared.
     *length = weighed ? n->dataLength : n->keyLength;

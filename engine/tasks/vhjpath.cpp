@@ -2630,6 +2630,29 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
 }
 
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
+bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key);
+
+// A key without a length of its own weighed as a whole by the locale (as it stands or through
+// the task's changes to its order one weight a byte), whose partner has a length and is weighed
+// the same way: the general form for such pairs that no form above takes. Text at a fixed place
+// running to each record's end of the records' own one-byte characters is weighed filled with
+// the key fill byte to the partner's length, a longer value whole with the bytes beyond that
+// length that weigh as the fill byte left out ("ab" pairs with "ab    ", "ab        " too), on
+// its side's sort (KeyDefinition::keptFilledLength) as in the pairing, the partner as it stands;
+// both sides' sorts and the pairing then order by the same weights. False, the key left alone,
+// otherwise (through a sequence's transform too: its side's sort does not weigh it so filled).
+bool weighFilledToPartnersLength(const JoinSideRun* side, JoinKeyItem* key,
+                                 const JoinSideRun* partnerSide, const JoinKeyItem* partner) {
+  uint8_t blank[4] = {};
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
+      key->weighLength != 0 || key->filledToPartner != 0 || key->byLocale == 0 ||
+      partner->byLocale == 0 || !holdsRecordsText(side, *key) ||
+      sideBlank(side, blank) > 1 ||
+      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)))
+    return false;
+  return weighFilledToFixed(side, key, partnerSide, *partner);
+}
 
 // A key read converted into the task's characters from a delimited field of records of two or
 // four bytes a character running to its end (beside a derived field holding its text in those
@@ -3718,7 +3741,11 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;
-    if ((aWhole || bWhole) && !sizedWhole) {
+    if ((aWhole || bWhole) && !sizedWhole &&
+        !weighFilledToPartnersLength(control->left, &control->left->keys[i], control->right,
+                                     &control->right->keys[i]) &&
+        !weighFilledToPartnersLength(control->right, &control->right->keys[i], control->left,
+                                     &control->left->keys[i])) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, without a length of their own (such a value is weighed filled "

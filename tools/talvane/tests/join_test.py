@@ -1662,6 +1662,67 @@ def keys_to_the_record_end_of_one_byte_records_pair_by_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def keys_to_the_record_end_pair_filled_with_keys_at_a_fixed_place(work):
+    """A key over text running to the record's end (after a 6-byte payload) of one-byte records
+    joined to a key at a fixed place of 6 bytes, on either side, both weighed as a whole by the
+    locale (en_US.utf8, as it stands and through NULLCHAR '-'; folded in de_DE.iso88591). A
+    shorter value pairs filled with blanks to 6 bytes ("ab" with "ab    "), blanks beyond them
+    not counting, a longer one weighed whole ("ab-cdef" with "abcdef" ignoring '-'). The pairs
+    are python3's (locale.strxfrm of the filled values), in that order, by every method, sides
+    sorted in memory and through sortwork (they stopped before the run as not built; a side's
+    sort collating the value at its own length where it lies lost pairs such as "9b" with
+    "9b    ")."""
+    rng = random.Random(6011)
+    size = 6
+    table = ["ab", "ab    ", "ab        ", "AB", "a-b", "ab-cdef", "abcdef", "-", "", "b a",
+             "abcdefg", "abcdef  "]
+    sides = keyed_sides(rng, table, "aAbB9- ", 9, (("left", 900), ("right", 700)))
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    sequences = (
+        ("LOCALE", "en_US.utf8", lambda k: locale.strxfrm(k)),
+        ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: locale.strxfrm(k.replace("-", ""))),
+        ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper())))
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    try:
+        for end_side in ("left", "right"):
+            fixed_side = "right" if end_side == "left" else "left"
+            records = {end_side: sides[end_side],
+                       fixed_side: [(k[:size].ljust(size), p) for k, p in sides[fixed_side]]}
+            for side, keyed in records.items():
+                write(os.path.join(work, side + ".dat"),
+                      [p + k if side == end_side else k + p for k, p in keyed])
+            fields = {end_side: "{s}p 1 CHARACTER 6, {s}k 7 CHARACTER",
+                      fixed_side: "{s}k 1 CHARACTER 6, {s}p 7 CHARACTER 6"}
+            task = ("/INFILE left.dat STREAM LF\n/JOINKEYS lk\n/INFILE right.dat STREAM LF\n"
+                    "/JOINKEYS rk\n/FIELDS " +
+                    ", ".join(fields[s].format(s=s[0]) for s in ("left", "right")) +
+                    "\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for sequence, where, weights in sequences:
+                locale.setlocale(locale.LC_COLLATE, where)
+
+                def value_of(k, weights=weights):
+                    return weights(filled(k))
+                outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+                expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+                key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+                for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                        "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    pairs_as_python(f"keys to the record's end {end_side} filled to a fixed key "
+                                    f"by {sequence}{memory_name}", work,
+                                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task,
+                                    {"LC_ALL": where}, methods, expected,
+                                    lambda g: key_of[g[:6]], declined="HSJKTM")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
     """Keys over text running to the record's end (after a 6-character payload) of UTF-16 and
     UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
@@ -8204,6 +8265,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              keys_to_the_record_end_of_one_byte_records_pair_by_the_locale,
+             keys_to_the_record_end_pair_filled_with_keys_at_a_fixed_place,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
