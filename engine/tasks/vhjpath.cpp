@@ -2632,26 +2632,30 @@ bool weighFilledToFixed(const JoinSideRun* side, JoinKeyItem* key, const JoinSid
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key);
 
-// A key without a length of its own weighed as a whole by the locale (as it stands or through
-// the task's changes to its order one weight a byte), whose partner has a length and is weighed
-// the same way: the general form for such pairs that no form above takes. Text at a fixed place
+// A key without a length of its own weighed as a whole (by the locale, as it stands or through
+// the task's changes to its order one weight a byte, or through a sequence's transform), whose
+// partner has a length and is weighed the same way: the general form for such pairs that no
+// form above takes. Text at a fixed place
 // running to each record's end of the records' own one-byte characters is weighed filled with
 // the key fill byte to the partner's length, a longer value whole with the bytes beyond that
 // length that weigh as the fill byte left out ("ab" pairs with "ab    ", "ab        " too), on
 // its side's sort (KeyDefinition::keptFilledLength) as in the pairing, the partner as it stands;
 // both sides' sorts and the pairing then order by the same weights. False, the key left alone,
-// otherwise (through a sequence's transform too: its side's sort does not weigh it so filled).
+// otherwise.
 bool weighFilledToPartnersLength(const JoinSideRun* side, JoinKeyItem* key,
-                                 const JoinSideRun* partnerSide, const JoinKeyItem* partner) {
+                                 const JoinSideRun* partnerSide, JoinKeyItem* partner) {
   uint8_t blank[4] = {};
   if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
       key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
-      key->weighLength != 0 || key->filledToPartner != 0 || key->byLocale == 0 ||
-      partner->byLocale == 0 || !holdsRecordsText(side, *key) ||
+      key->weighLength != 0 || key->filledToPartner != 0 || !holdsRecordsText(side, *key) ||
       sideBlank(side, blank) > 1 ||
       isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)))
     return false;
-  return weighFilledToFixed(side, key, partnerSide, *partner);
+  if (!weighFilledToFixed(side, key, partnerSide, *partner)) return false;
+  // Through a transform both keys are weighed level by level, as the side's sort keeps the
+  // filled value's weights.
+  if (key->levelWeighed != 0) partner->levelWeighed = 1;
+  return true;
 }
 
 // A key read converted into the task's characters from a delimited field of records of two or

@@ -1685,7 +1685,9 @@ def keys_to_the_record_end_pair_filled_with_keys_at_a_fixed_place(work):
     sequences = (
         ("LOCALE", "en_US.utf8", lambda k: locale.strxfrm(k)),
         ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: locale.strxfrm(k.replace("-", ""))),
-        ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper())))
+        ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper())),
+        ("MULTINATIONAL", "C", multinational_weights),
+        ("ASCII NULLCHAR '-' FOLDED", "C", lambda k: k.replace("-", "").upper().encode()))
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
                {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
