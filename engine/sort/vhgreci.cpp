@@ -1497,6 +1497,7 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
     // partner's length: weighed so filled in the variable section (localeCopy,
     // weighedToRecordEndFilled), not at its own length where it lies.
     if ((item.compareRoutine == &vh_locale_compare_lengths ||
+         item.compareRoutine == &vh_locale_compare_wide ||
          item.compareRoutine == &vh_compare_weight_strings_padded) &&
         n->filledLength > 0)
       return false;
