@@ -2665,8 +2665,10 @@ bool collateRecordEndsAsCharacters(const JoinSideRun* left, JoinKeyItem* a,
   JoinKeyItem y = *b;
   if (!collateAtOwnLength(&x) || !collateAtOwnLength(&y)) return false;
   // (Through the changes the characters read as the locale's take them: vhcetij_setup.)
-  for (JoinKeyItem* key : {&x, &y})
-    key->wideLocale = width > 1 ? vh_wide_locale_form(width, blank) : vh_code_page_locale_form(page);
+  for (JoinKeyItem* key : {&x, &y}) {
+    key->wideLocale =
+        width > 1 ? vh_wide_locale_form(width, blank) : vh_code_page_locale_form(page);
+  }
   *a = x;
   *b = y;
   return true;
