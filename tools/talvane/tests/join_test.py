@@ -1747,6 +1747,30 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
                                         task, {"LC_ALL": where}, methods, expected,
                                         lambda g: key_of[g[:6]], codec,
                                         declined="HSJKTM" if partner == "fixed" else None)
+        # Under /PADKEY 'x' a shorter value is filled with x's ("ab" pairs with "abxxxx"),
+        # x's beyond the partner's length not counting, in one-byte records.
+        pad_sides = keyed_sides(rng, ["ab", "abxxxx", "abxxxxxx", "ab  ", "a-bxxxx"], "abx- ",
+                                9, (("left", 500), ("right", 400)))
+        records = {"left": pad_sides["left"],
+                   "right": [(k[:size].ljust(size, "x"), p) for k, p in pad_sides["right"]]}
+        write(os.path.join(work, "left.dat"), [p + k for k, p in records["left"]])
+        write(os.path.join(work, "right.dat"), [k + p for k, p in records["right"]])
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+
+        def padded(k):
+            while len(k) > size and k.endswith("x"):
+                k = k[:-1]
+            return locale.strxfrm(k.ljust(size, "x").replace("-", ""))
+        outer, _ = outer_join_by_value(records["left"], records["right"], padded)
+        expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+        key_of = {p: padded(k) for keyed in records.values() for k, p in keyed}
+        pairs_as_python("keys to the record's end filled with x's to a fixed key under /PADKEY "
+                        "'x'", work, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n/PADKEY 'x'\n"
+                        "/INFILE left.dat STREAM LF\n/JOINKEYS lk\n/INFILE right.dat STREAM LF\n"
+                        "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER 6, lk 7 CHARACTER, "
+                        "rk 1 CHARACTER 6, rp 7 CHARACTER 6\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n", {"LC_ALL": "en_US.utf8"}, methods,
+                        expected, lambda g: key_of[g[:6]], declined="HSJKTM")
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
