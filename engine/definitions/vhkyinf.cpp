@@ -240,6 +240,16 @@ bool sortCoreIntegerLength(int32_t length) {
 // per-group field lists, every value has the field's length and the task does not normalise
 // such values (aggregate and join-side tasks do). A record that ends inside the field hands the
 // routine the bytes up to its end.
+// A join key over text at a fixed place running to each record's end weighed as a whole (by
+// the locale or a sequence's transform) in the record's variable section, whose join weighs it
+// filled to its partner's length (KeyDefinition::keptFilledLength): weighed so filled here too
+// (a longer value whole, the fill beyond that length left out), as the join pairs it.
+bool recordEndWeighedFilled(const KeyNode* part, const ProcessingDescriptor* d) {
+  return (part->kind == kKeyPartVariable || part->kind == kKeyPartVariableCollated) &&
+         part->dataType == kTypeCharacter && d != nullptr && d->kind == kDescRecordField &&
+         d->slot[kFieldSlotFixed].word == 0;
+}
+
 bool comparedInRecordByRoutine(const FieldProcessingInfo* info, const KeyPartFlags* flags) {
   const bool normalised = flags->taskType == kTaskAggregate || flags->joinSide != 0;
   return flags->convertible != 0 && flags->recordsInEntry != 0 && flags->fieldLists == 0 &&
@@ -1271,6 +1281,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     part->comparedFillWidth = flags->filledCharacterWidth;
   }
   if (flags->keptFilledLength > 0 && kept) part->keptFilledLength = flags->keptFilledLength;
+  if (flags->keptFilledLength > 0 && recordEndWeighedFilled(part, d))
+    part->filledLength = flags->keptFilledLength;
   if (kept) part->localeCharacters = flags->localeCharacters;
   if (kept && part->localeCharacters == nullptr && flags->joinSide == 0)
     part->localeCharacters = computedRecordText(part, d);

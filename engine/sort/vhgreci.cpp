@@ -577,6 +577,19 @@ const CollationTable* weighedBeyondArea(const KeyCompareItem& item, const KeyNod
   return static_cast<const CollationTable*>(item.routineParameter);
 }
 
+// The transform of a text at a fixed place running to each record's end weighed through a
+// sequence's transform filled to a join partner's length (the key set-up's filledLength); none
+// for any other part.
+const CollationTable* weighedToRecordEndFilled(const KeyCompareItem& item, const KeyNode* n) {
+  const ProcessingDescriptor* d = n->valueDescriptor;
+  if (n->kind != kKeyPartVariable || n->dataType != kTypeCharacter || unicodeText(n) ||
+      d == nullptr || d->kind != kDescRecordField || d->slot[kFieldSlotFixed].word != 0 ||
+      n->filledLength <= 0 || (item.nullKind == 2 && !keptState(n)) ||
+      item.compareRoutine != &vh_compare_weight_strings_padded || item.routineParameter == nullptr)
+    return nullptr;
+  return static_cast<const CollatedPadding*>(item.routineParameter)->table;
+}
+
 // 1 when a part of the variable section is a text the task computes (not found in the record),
 // or a text read in another encoding of a copy at least as long as the longest text its
 // conversion gives, of a length a key area takes, compared by a caller's routine. A nullable
@@ -1160,6 +1173,17 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
                                          nullptr, nullptr, transform};
         return true;
       }
+      if (const CollationTable* transform = weighedToRecordEndFilled(item, n)) {
+        // Text running to the record's end weighed through a sequence's transform filled to a
+        // join partner's length: the weight strings of its value so filled (a longer one
+        // whole, the pad bytes beyond that length left out) kept whole in the variable section,
+        // level after level, as the join weighs it.
+        copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
+                                     nullptr, nullptr, transform};
+        copies[*count].filledLength = n->filledLength;
+        copies[(*count)++].variable = 1;
+        return true;
+      }
       if (const CollationTable* transform = weighedBeyondArea(item, n)) {
         // Such a text longer than a key area's copy takes: its weight strings of the value
         // filled with the pad byte to its length kept whole in the variable section, level
@@ -1476,6 +1500,14 @@ bool valueToRecordEnd(const KeyCompareItem& item, const KeyControl* control, int
         n->keyLength <= 0 || n->copiedToRecordEnd != 0) {
       return false;
     }
+    // Collated by the locale or weighed through a sequence's transform filled to a join
+    // partner's length: weighed so filled in the variable section (localeCopy,
+    // weighedToRecordEndFilled), not at its own length where it lies.
+    if ((item.compareRoutine == &vh_locale_compare_lengths ||
+         item.compareRoutine == &vh_locale_compare_wide ||
+         item.compareRoutine == &vh_compare_weight_strings_padded) &&
+        n->filledLength > 0)
+      return false;
     *source = static_cast<int32_t>(d->slot[kFieldSlotOffset].word);
     // A weighed text's part counts the bytes of its weights; the text's own bytes are compared.
     *length = weighed ? n->dataLength : n->keyLength;

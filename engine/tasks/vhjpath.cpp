@@ -2700,6 +2700,79 @@ int32_t partnersLength(const JoinSideRun* partnerSide, const JoinKeyItem& partne
                                                            : 0;
 }
 
+bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key);
+bool weighWideFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
+                            const JoinSideRun* partnerSide, const JoinKeyItem& partner);
+bool byteChanges(const CollationTable* changes);
+bool sameLocaleChanges(const CollationTable* a, const CollationTable* b);
+
+// Text at a fixed place running to each record's end on both sides, collated by the locale (as
+// it stands or through the task's changes to its order one weight a byte) in records of two- or
+// four-byte characters or of an EBCDIC code page: neither has a length to fill the other to, and
+// both sides' sorts collate their values at their own lengths as the characters they hold, so the
+// pairing compares them so too ("ab" pairs with "ab", not with "ab "), as two such keys of
+// one-byte records do (collateRecordEndsAtOwnLength). False, nothing changed, for other keys.
+bool collateRecordEndsAsCharacters(const JoinSideRun* left, JoinKeyItem* a,
+                                   const JoinSideRun* right, JoinKeyItem* b) {
+  const auto toEnd = [](const JoinSideRun* side, const JoinKeyItem& key) {
+    return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+           key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
+           key.byLocale != 0 && byteChanges(key.localeChanges) && key.transform == nullptr &&
+           key.dataType == kTypeCharacter && key.valueRoutine == nullptr &&
+           side->keysBySource == nullptr && holdsRecordsText(side, key);
+  };
+  if (!toEnd(left, *a) || !toEnd(right, *b) ||
+      !sameLocaleChanges(a->localeChanges, b->localeChanges))
+    return false;
+  uint8_t blank[4] = {};
+  uint8_t other[4] = {};
+  const int32_t width = sideBlank(left, blank);
+  const int32_t page = vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii);
+  if (width != sideBlank(right, other) || std::memcmp(blank, other, sizeof blank) != 0 ||
+      (width <= 1 && !isEbcdicCodePage(page)))
+    return false;
+  JoinKeyItem x = *a;
+  JoinKeyItem y = *b;
+  if (!collateAtOwnLength(&x) || !collateAtOwnLength(&y)) return false;
+  // (Through the changes the characters read as the locale's take them: vhcetij_setup.)
+  for (JoinKeyItem* key : {&x, &y}) {
+    key->wideLocale =
+        width > 1 ? vh_wide_locale_form(width, blank) : vh_code_page_locale_form(page);
+  }
+  *a = x;
+  *b = y;
+  return true;
+}
+
+// A key without a length of its own weighed as a whole (by the locale, as it stands or through
+// the task's changes to its order one weight a byte, or through a sequence's transform), whose
+// partner has a length and is weighed the same way: the general form for such pairs that no
+// form above takes. Text at a fixed place
+// running to each record's end of the records' own one-byte characters is weighed filled with
+// the key fill byte to the partner's length, a longer value whole with the bytes beyond that
+// length that weigh as the fill byte left out ("ab" pairs with "ab    ", "ab        " too), on
+// its side's sort (KeyDefinition::keptFilledLength) as in the pairing, the partner as it stands;
+// both sides' sorts and the pairing then order by the same weights. False, the key left alone,
+// otherwise.
+bool weighFilledToPartnersLength(const JoinSideRun* side, JoinKeyItem* key,
+                                 const JoinSideRun* partnerSide, JoinKeyItem* partner) {
+  uint8_t blank[4] = {};
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescRecordField || key->value->slot[kFieldSlotFixed].word != 0 ||
+      key->weighLength != 0 || key->filledToPartner != 0 || !holdsRecordsText(side, *key))
+    return false;
+  // Text of two- or four-byte characters or of the records' EBCDIC code page is weighed as the
+  // locale's characters it holds, filled with the encoding's blanks (weighWideFilledToFixed).
+  if (sideBlank(side, blank) > 1 ||
+      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)))
+    return weighWideFilledToFixed(side, key, partnerSide, *partner);
+  if (!weighFilledToFixed(side, key, partnerSide, *partner)) return false;
+  // Through a transform both keys are weighed level by level, as the side's sort keeps the
+  // filled value's weights.
+  if (key->levelWeighed != 0) partner->levelWeighed = 1;
+  return true;
+}
+
 // A key read converted into the task's characters from a delimited field of records of two or
 // four bytes a character running to its end (beside a derived field holding its text in those
 // characters), collated by the locale at its own length (as it stands, or through the task's
@@ -3808,7 +3881,13 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;
-    if ((aWhole || bWhole) && !sizedWhole) {
+    if ((aWhole || bWhole) && !sizedWhole &&
+        !collateRecordEndsAsCharacters(control->left, &control->left->keys[i], control->right,
+                                       &control->right->keys[i]) &&
+        !weighFilledToPartnersLength(control->left, &control->left->keys[i], control->right,
+                                     &control->right->keys[i]) &&
+        !weighFilledToPartnersLength(control->right, &control->right->keys[i], control->left,
+                                     &control->left->keys[i])) {
       vh_raise_not_built(
           "not built: join keys weighed by the locale or by a sequence whose weights are not one "
           "string a character, without a length of their own (such a value is weighed filled "

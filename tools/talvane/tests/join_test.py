@@ -1662,6 +1662,166 @@ def keys_to_the_record_end_of_one_byte_records_pair_by_the_locale(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
+    """A key over text running to the record's end (after a 6-character payload) joined to a key
+    of 6 characters, on either side, both weighed as a whole: by the locale (en_US.utf8, as it
+    stands and through NULLCHAR '-'; folded in de_DE.iso88591) or by a sequence's transform
+    (MULTINATIONAL, ASCII NULLCHAR '-' FOLDED), in one-byte records; by the locale in CP37USA and
+    UTF-16LE records too, as the characters they hold. The partner lies at a fixed place or is a
+    derived field of 6 characters over a delimited field. A shorter value pairs filled with blanks
+    to 6 characters ("ab" with "ab    "), blanks beyond them not counting, a longer one weighed
+    whole ("ab-cdef" with "abcdef" ignoring '-'). The pairs are python3's (locale.strxfrm, the
+    sequences' weights of the filled values), in that order, by every method, sides sorted in
+    memory and through sortwork (they stopped before the run as not built; a side's sort
+    collating the value at its own length where it lies lost pairs such as "9b" with "9b    ").
+    The hash join, asked for, leaves keys found in different ways against a key at a fixed place
+    to the merge join (HSJKTM), and pairs them with a derived field itself."""
+    rng = random.Random(6011)
+    size = 6
+    table = ["ab", "ab    ", "ab        ", "AB", "a-b", "ab-cdef", "abcdef", "-", "", "b a",
+             "abcdefg", "abcdef  ", "9b", "9b  "]
+    sides = keyed_sides(rng, table, "aAbB9- ", 9, (("left", 900), ("right", 700)))
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    by_locale = ("LOCALE", "en_US.utf8", lambda k: locale.strxfrm(k))
+    ignoring = ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: locale.strxfrm(k.replace("-", "")))
+    folded = ("LOCALE FOLDED", "de_DE.iso88591", lambda k: locale.strxfrm(k.upper()))
+    one_byte = (by_locale, ignoring, folded, ("MULTINATIONAL", "C", multinational_weights),
+                ("ASCII NULLCHAR '-' FOLDED", "C",
+                 lambda k: k.replace("-", "").upper().encode()))
+    # (the records' encoding, python3's codec, the sequences)
+    encodings = (("", "latin-1", one_byte),
+                 (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded)),
+                 (" ENCODING UTF-16LE", "utf-16-le", (by_locale, ignoring, folded)))
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    try:
+        for encoding, codec, sequences in encodings:
+            w = len(" ".encode(codec))
+            for end_side, partner in (("left", "fixed"), ("right", "fixed"),
+                                      ("left", "derived"), ("right", "derived")):
+                if partner == "derived" and encoding:
+                    continue
+                other = "right" if end_side == "left" else "left"
+                records = {end_side: sides[end_side],
+                           other: [(k[:size].ljust(size), p) for k, p in sides[other]]}
+                lines = {end_side: [p + k for k, p in records[end_side]],
+                         other: [(k + "," + p) if partner == "derived" else k + p
+                                 for k, p in records[other]]}
+                for side, written in lines.items():
+                    with open(os.path.join(work, side + ".dat"), "wb") as f:
+                        f.write("".join(line + "\n" for line in written).encode(codec))
+                o = other[0]
+                fields = {end_side: f"{{s}}p 1 CHARACTER {6 * w}, {{s}}k {6 * w + 1} CHARACTER",
+                          other: (f"{o}f 1:, {o}p 2:" if partner == "derived" else
+                                  f"{o}k 1 CHARACTER {6 * w}, {o}p {6 * w + 1} CHARACTER {6 * w}")}
+                options = {end_side: encoding,
+                           other: encoding + (" FIELDSEPARATOR ','" if partner == "derived"
+                                              else "")}
+                derived = {end_side: "", other: f"/DERIVEDFIELD {o}k {o}f 6 CHARACTER\n"
+                           if partner == "derived" else ""}
+                task = (f"/INFILE left.dat STREAM LF{options['left']}\n{derived['left']}"
+                        f"/JOINKEYS lk\n/INFILE right.dat STREAM LF{options['right']}\n"
+                        f"{derived['right']}/JOINKEYS rk\n/FIELDS " +
+                        ", ".join(fields[s].format(s=s[0]) for s in ("left", "right")) +
+                        f"\n/OUTFILE out.txt OVERWRITE STREAM LF{encoding}\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+                for sequence, where, weights in sequences:
+                    locale.setlocale(locale.LC_COLLATE, where)
+
+                    def value_of(k, weights=weights):
+                        return weights(filled(k))
+                    outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+                    expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+                    key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+                    for memory_name, memory in (("", ""),
+                                                (", sorted through sortwork",
+                                                 "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                        pairs_as_python(f"keys to the record's end {end_side}{encoding} filled to "
+                                        f"a {partner} key by {sequence}{memory_name}", work,
+                                        f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory +
+                                        task, {"LC_ALL": where}, methods, expected,
+                                        lambda g: key_of[g[:6]], codec,
+                                        declined="HSJKTM" if partner == "fixed" else None)
+        # Under /PADKEY 'x' a shorter value is filled with x's ("ab" pairs with "abxxxx"),
+        # x's beyond the partner's length not counting, in one-byte records.
+        pad_sides = keyed_sides(rng, ["ab", "abxxxx", "abxxxxxx", "ab  ", "a-bxxxx"], "abx- ",
+                                9, (("left", 500), ("right", 400)))
+        records = {"left": pad_sides["left"],
+                   "right": [(k[:size].ljust(size, "x"), p) for k, p in pad_sides["right"]]}
+        write(os.path.join(work, "left.dat"), [p + k for k, p in records["left"]])
+        write(os.path.join(work, "right.dat"), [k + p for k, p in records["right"]])
+        locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+
+        def padded(k):
+            while len(k) > size and k.endswith("x"):
+                k = k[:-1]
+            return locale.strxfrm(k.ljust(size, "x").replace("-", ""))
+        outer, _ = outer_join_by_value(records["left"], records["right"], padded)
+        expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+        key_of = {p: padded(k) for keyed in records.values() for k, p in keyed}
+        pairs_as_python("keys to the record's end filled with x's to a fixed key under /PADKEY "
+                        "'x'", work, "/COLLATINGSEQUENCE DEFAULT LOCALE NULLCHAR '-'\n/PADKEY 'x'\n"
+                        "/INFILE left.dat STREAM LF\n/JOINKEYS lk\n/INFILE right.dat STREAM LF\n"
+                        "/JOINKEYS rk\n/FIELDS lp 1 CHARACTER 6, lk 7 CHARACTER, "
+                        "rk 1 CHARACTER 6, rp 7 CHARACTER 6\n/OUTFILE out.txt OVERWRITE STREAM LF\n"
+                        "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n", {"LC_ALL": "en_US.utf8"}, methods,
+                        expected, lambda g: key_of[g[:6]], declined="HSJKTM")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def keys_to_the_record_end_of_code_page_and_wide_records_pair_by_the_locale(work):
+    """Keys over text running to the record's end (after a 6-character payload) on both sides of
+    CP37USA and UTF-16LE records, collated by the locale as the characters they hold (en_US.utf8
+    as it stands and through NULLCHAR '-'; folded in de_DE.iso88591): neither has a length to
+    fill the other to, so they pair as two such keys of one-byte records do, at their own lengths
+    ("ab" with "ab", not with "ab "; "-ab" with "ab" ignoring '-'). The pairs are python3's
+    (codecs, locale.strxfrm of the changed text), in that order, by every method and with the
+    sides sorted through sortwork (they stopped before the run as not built)."""
+    rng = random.Random(6029)
+    table = ["ab", "ab ", "-ab", "a-b", "AB", "a", "-", "", "\u00e9", "e"]
+    sides = keyed_sides(rng, table, "aAbB- \u00e9", 6, (("left", 600), ("right", 400)))
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    try:
+        for encoding, codec in (("CP37USA", "cp037"), ("UTF-16LE", "utf-16-le")):
+            w = len(" ".encode(codec))
+            for side, records in sides.items():
+                with open(os.path.join(work, side + ".dat"), "wb") as f:
+                    f.write("".join(p + k + "\n" for k, p in records).encode(codec))
+            task = (f"/INFILE left.dat STREAM LF ENCODING {encoding}\n/JOINKEYS lk\n"
+                    f"/INFILE right.dat STREAM LF ENCODING {encoding}\n/JOINKEYS rk\n"
+                    f"/FIELDS lp 1 CHARACTER {6 * w}, lk {6 * w + 1} CHARACTER, "
+                    f"rp 1 CHARACTER {6 * w}, rk {6 * w + 1} CHARACTER\n"
+                    f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for sequence, where, change in (
+                    ("LOCALE", "en_US.utf8", lambda k: k),
+                    ("LOCALE NULLCHAR '-'", "en_US.utf8", lambda k: k.replace("-", "")),
+                    ("LOCALE FOLDED", "de_DE.iso88591", lambda k: k.upper())):
+                locale.setlocale(locale.LC_COLLATE, where)
+
+                def value_of(k, change=change):
+                    return locale.strxfrm(change(k))
+                outer, _ = outer_join_by_value(sides["left"], sides["right"], value_of)
+                expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+                key_of = {p: value_of(k) for records in sides.values() for k, p in records}
+                for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                        "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                    pairs_as_python(f"{encoding} keys to the record's end by {sequence}"
+                                    f"{memory_name}", work,
+                                    f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task,
+                                    {"LC_ALL": where}, methods, expected,
+                                    lambda g: key_of[g[:6]], codec, declined="HSJNSK")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys(work):
     """Keys over text running to the record's end (after a 6-character payload) of UTF-16 and
     UTF-32 records under ASCII FOLDED or EBCDIC named on that key, against a partner of the
@@ -8501,6 +8661,8 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              delimited_ebcdic_keys_of_short_records_pair_at_their_own_length,
              keys_to_the_record_end_pair_by_their_table,
              keys_to_the_record_end_of_one_byte_records_pair_by_the_locale,
+             keys_to_the_record_end_pair_filled_with_keys_of_a_length,
+             keys_to_the_record_end_of_code_page_and_wide_records_pair_by_the_locale,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
              keys_to_the_record_end_pair_by_the_locale_with_delimited_keys,
