@@ -1315,7 +1315,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // character would be taken for the value's). A piece of one field compared at its own length
   // (a join key beside a partner without a length) is read within the field's text, its offsets
   // counted in the text's characters (wideKeyValue), as the join pairs it.
-  if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
+  if (collate != nullptr && !built && node->slot[4].word >= 0 && scan->width > 1 &&
       scan->scanner->enclosedScanner() != nullptr && !(atOwnLength && !severalFields))
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();

@@ -1292,7 +1292,11 @@ def spans_ending_within_their_last_field(work):
     weights) stably, and under the locale as GNU sort -s -t, -k1,2.3 does (of the records whose
     second field holds three characters or more). Of one-byte records they stopped as not
     built (collated into the key area); of wide ones under the locale too, or, ignoring '-',
-    every value was filled to the longest record's length (330 MB for these 3,000 records)."""
+    every value was filled to the longest record's length (330 MB for these 3,000 records).
+    Wide records read with ENCLOSEDBY '"' (first fields holding the separator and doubled quotes,
+    quoted or not at random) order by the first field's text, the separator and the second's
+    first three characters under the locale alike (they stopped as not built: collated into the
+    key area; ignoring '-', the internal record was too long)."""
     import locale
     rng = random.Random(5302)
     stem = "".join(rng.choice("ab") for _ in range(280))
@@ -1303,6 +1307,17 @@ def spans_ending_within_their_last_field(work):
     for i in range(3000):
         first = (stem if rng.random() < 0.3 else "") + text("aAbB -")
         lines.append(f"{first},{text('aAbB -')},{'x' * rng.randrange(250, 320)}{i:05d}")
+    # The same lines read with enclosing characters: some first fields hold the separator and
+    # quotes, written doubled; (first field's text, line) each.
+    quoted = []
+    for line in lines:
+        first, rest = line.split(",", 1)
+        if rng.random() < 0.2:
+            at = rng.randrange(len(first) + 1)
+            first = first[:at] + rng.choice(',"') + first[at:]
+        written = '"' + first.replace('"', '""') + '"' if "," in first or '"' in first or \
+            rng.random() < 0.3 else first
+        quoted.append((first + "," + rest.split(",")[0][:3], written + "," + rest))
     # GNU sort's key of a field shorter than its end runs on into the next fields: it checks the
     # order of the lines whose second field holds the end.
     held = [line for line in lines if len(line.split(",")[1]) >= 3]
@@ -1345,6 +1360,17 @@ def spans_ending_within_their_last_field(work):
                         f"/OUTFILE out.txt OVERWRITE STREAM LF{form}\n")
                 check_settings(work, f"a span ending within its last field by {name}"
                                f" {encoding or 'one byte'}", task,
+                               "".join(line + "\n" for line in ordered).encode(codec),
+                               "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+            ordered = [written for _, written in sorted(quoted, key=lambda q: weights(q[0]))]
+            for encoding, codec in encodings:
+                with open(os.path.join(work, "in.txt"), "wb") as f:
+                    f.write("".join(written + "\n" for _, written in quoted).encode(codec))
+                task = (f"{sequence}/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                        f"ENCODING {encoding}\n/FIELDS k 1:1 - 2:3 CHARACTER\n/KEYS k\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                check_settings(work, f"an enclosed span ending within its last field by {name}"
+                               f" {encoding}", task,
                                "".join(line + "\n" for line in ordered).encode(codec),
                                "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
     finally:
