@@ -2052,7 +2052,8 @@ WideKeyValue locatedWideValue(const DelimitedKeyLocator* locator, const unsigned
                               const int32_t* length) {
   WideKeyValue found{value, *length & kLocatedLengthMask, nullptr};
   const int32_t mark = *length >> kLocatedLengthBits;
-  if (mark > 0) found.closing = locator->closings + static_cast<ptrdiff_t>(locator->width) * (mark - 1);
+  if (mark > 0)
+    found.closing = locator->closings + static_cast<ptrdiff_t>(locator->width) * (mark - 1);
   return found;
 }
 
@@ -2352,7 +2353,8 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
     // Its enclosing pair marked by the pair's closing character (locatedWideValue).
     int32_t pair = -1;
     const WideKeyValue value = wideKeyValue(locator, record, length, source, &pair);
-    const int32_t read = locator->perSource != nullptr && source < locator->sourceCount ? source : 0;
+    const int32_t read =
+        locator->perSource != nullptr && source < locator->sourceCount ? source : 0;
     *start = static_cast<int32_t>(value.data - record);
     *valueLength = value.length;
     if (pair >= 0)
