@@ -1377,6 +1377,53 @@ def spans_ending_within_their_last_field(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def wide_keys_of_many_inputs_read_apart(work):
+    """A key over the first delimited field ("1:") of 400 UTF-16LE inputs separated by ',' and
+    ';' in turn (each found by its own delimiters), each read with 84 enclosing pairs (more inputs
+    times pairs than 32767), values of "aAbB[#" enclosed by a pair chosen at random, the pair's
+    character doubled inside ("[a[[[" and "#a[#" both hold "a["), by code points and by the
+    en_US.utf8 locale: /STABLE orders the records as python3 orders the texts (locale.strxfrm),
+    in memory and through sortwork, so that a value found with a wrong closing character would
+    order apart from its equals. By code points every record was out of that order; by the
+    locale the internal record was too long."""
+    import locale
+    rng = random.Random(5371)
+    openings = ('"!#$%&*+/:<=>?@[]^_`{|}~()-.0123456789CDEFGHIJKMNOPQSTUVWXYZ'
+                "cdefghijklmnopqrstuvwxyz")
+    enclosing = "".join(f" ENCLOSEDBY '{c}'" for c in openings)
+    records = []
+    sources = ""
+    for n in range(400):
+        separator = ",;"[n % 2]
+        lines = []
+        for i in range(2 * n, 2 * n + 2):
+            value = "".join(rng.choice("aAbB[#") for _ in range(rng.randrange(0, 5)))
+            c = rng.choice("[#[#" + openings) if rng.random() < 0.8 or "[" in value or \
+                "#" in value else ""
+            lines.append((c + value.replace(c, c + c) + c if c else value) +
+                         f"{separator}L{i:05d}")
+            records.append((value, lines[-1]))
+        with open(os.path.join(work, f"l{n}.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode("utf-16-le"))
+        sources += (f"/INFILE l{n}.txt STREAM LF FIELDSEPARATOR '{separator}'{enclosing} "
+                    "ENCODING UTF-16LE\n")
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, weights in (("code points", "", lambda v: v),
+                                        ("the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+                                         locale.strxfrm)):
+            ordered = [line for _, line in sorted(records, key=lambda r: weights(r[0]))]
+            task = (f"{sequence}{sources}/FIELDS k 1: CHARACTER\n/KEYS k\n/STABLE\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n")
+            check_settings(work, f"a key of 400 inputs of 84 enclosing pairs by {name}", task,
+                           "".join(line + "\n" for line in ordered).encode("utf-16-le"),
+                           "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for n in range(400):
+            os.unlink(os.path.join(work, f"l{n}.txt"))
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -2096,6 +2143,7 @@ def main():
         wide_spans_of_enclosed_fields(work)
         spans_of_fields_parted_by_runs_of_blanks(work)
         spans_ending_within_their_last_field(work)
+        wide_keys_of_many_inputs_read_apart(work)
         wide_derived_copies_under_the_locale(work)
         wide_computed_texts_under_the_locale(work)
         wide_keys_of_a_given_length(work)
