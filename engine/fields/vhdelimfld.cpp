@@ -1332,9 +1332,15 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // input's descriptor.
   const bool sharedSeparators =
       wideWeighed && weights != nullptr && !enclosing && spanJoiner != nullptr;
+  // Outside a join (which parts a span by its own separator) such a span of inputs read apart
+  // lies in each record as it compares, its own input's separators among them, as the span
+  // built of fields of one-byte characters is.
+  const bool ownSeparators =
+      spanJoiner == nullptr && delimiting != nullptr && delimiting->joinSide == 0;
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (enclosing || (scan->width > 1 && !wideSpan) ||
-       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators)))
+       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators &&
+        !ownSeparators)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters

@@ -1424,6 +1424,49 @@ def wide_keys_of_many_inputs_read_apart(work):
             os.unlink(os.path.join(work, f"l{n}.txt"))
 
 
+def wide_spans_of_inputs_delimited_apart(work):
+    """Keys over two delimited fields ("1: - 2:", and "1:1 - 2:2" ending within the second) of
+    two UTF-16LE or UTF-32BE inputs separated by ',' and by ';' (each found by its own
+    delimiters), collated by the en_US.utf8 locale as it stands and ignoring '-': each record's
+    span is its fields' text with its own input's separator between them, as python3 orders it
+    (locale.strxfrm) stably, in memory and through sortwork. They stopped as not built (collated
+    into the key area), or ignoring '-' ordered otherwise (or the internal record was too long)."""
+    import locale
+    rng = random.Random(5373)
+
+    def text():
+        return "".join(rng.choice("aAb-\u00e9") for _ in range(rng.randrange(0, 4)))
+    inputs = [(separator, [(text(), text(), f"{name}{i:05d}") for i in range(1500)])
+              for name, separator in (("C", ","), ("S", ";"))]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for key, second in (("1: - 2:", lambda f: f), ("1:1 - 2:2", lambda f: f[:2])):
+            spans = [(a + separator + second(b), separator.join((a, b, p)))
+                     for separator, records in inputs for a, b, p in records]
+            for name, sequence, weights in (
+                    ("the locale", "LOCALE", locale.strxfrm),
+                    ("the locale ignoring '-'", "LOCALE NULLCHAR '-'",
+                     lambda v: locale.strxfrm(v.replace("-", "")))):
+                ordered = [line for _, line in sorted(spans, key=lambda s: weights(s[0]))]
+                for encoding, codec in (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be")):
+                    sources = ""
+                    for n, (separator, records) in enumerate(inputs):
+                        with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
+                            f.write("".join(separator.join(r) + "\n"
+                                            for r in records).encode(codec))
+                        sources += (f"/INFILE in{n}.txt STREAM LF FIELDSEPARATOR '{separator}' "
+                                    f"ENCODING {encoding}\n")
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{sources}"
+                            f"/FIELDS k {key} CHARACTER\n/KEYS k\n/STABLE\n"
+                            f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                    check_settings(work, f"a span {key} of inputs delimited apart by {name} "
+                                   f"{encoding}", task,
+                                   "".join(line + "\n" for line in ordered).encode(codec),
+                                   "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_keys_of_a_given_length(work):
     """Keys of three characters of a delimited field ("1:1 - 1:3") of UTF-16 and UTF-32 records
     under /COLLATINGSEQUENCE DEFAULT LOCALE (en_US.utf8) weigh the characters they hold, filled
@@ -2144,6 +2187,7 @@ def main():
         spans_of_fields_parted_by_runs_of_blanks(work)
         spans_ending_within_their_last_field(work)
         wide_keys_of_many_inputs_read_apart(work)
+        wide_spans_of_inputs_delimited_apart(work)
         wide_derived_copies_under_the_locale(work)
         wide_computed_texts_under_the_locale(work)
         wide_keys_of_a_given_length(work)
