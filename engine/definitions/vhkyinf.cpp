@@ -838,17 +838,17 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
     return part;
   // A text the task holds in its own characters (a derived field over such records, a key read
   // converted into them beside one) is weighed by the table as it stands, as the join pairs it.
-  // (A delimited one within one field or over several, read with enclosing characters or
-  // without, of one input or of inputs read apart, is weighed where it is found or as its span is
-  // built: vh_setup_delimited_key_part. Inputs read apart so many that a located value's length
-  // word cannot mark its input and enclosing pair, inputs times the most pairs one reads above
-  // 32767, have no such form.)
+  // A delimited key weighed so is weighed where it is found or as its span is built
+  // (vh_setup_delimited_key_part), within one field or over several, read with enclosing
+  // characters or without, null when blank, of one input or of any number read apart (a located
+  // value marks its pair by its closing character). The join weighs a key so only when it is
+  // character data of a delimited field of one encoding in every input, without a value routine
+  // or a null test but when blank (engine/tasks/vhjpath.cpp, weighByPartnersTable), all of which
+  // that set-up takes: no task reaches here with such a key.
   const ProcessingDescriptor* found = info->valueDescriptor;
   if (wideWeighed && found != nullptr &&
       (found->kind == kDescDelimited || found->kind == kDescEnclosed))
-    vh_raise_not_built("not built: delimited keys of two or four bytes a character weighed by a "
-                       "sequence's table a byte at a time, of more inputs read apart than a "
-                       "located value can mark");
+    vhinterr("VHKYINF", 2);
 
   switch (info->dataType) {
     case kTypeCharacter:

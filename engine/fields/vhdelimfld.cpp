@@ -444,9 +444,15 @@ struct DelimitedKeyLocator {
   // every input reads with info.
   const DelimitedScanInfo** perSource;
   int32_t sourceCount;
-  // The most enclosing pairs one of its sources' descriptors reads (at least 1): a located
-  // value's mark counts the sources by it.
+  // The most enclosing pairs one of its sources' descriptors reads (at least 1): pairMarks
+  // counts the sources by it.
   int32_t pairsPerSource;
+  // Two- or four-byte characters: each closing character the sources' pairs read, once (width
+  // bytes each), and the mark a located value read without a source's pair carries, by source
+  // (none: the first) times pairsPerSource + the pair's number: 1 + its closing character's
+  // number among them (kMostWideMarks).
+  const uint8_t* closings;
+  const uint16_t* pairMarks;
   int32_t position[6];
   // A field of sources whose headers place it apart: its six position words in each source's
   // records, by source number (a source without the field looks beyond every record's fields);
@@ -512,11 +518,11 @@ struct DelimitedKeyLocator {
 // above them.
 constexpr int32_t kLocatedLengthBits = 16;
 constexpr int32_t kLocatedLengthMask = (1 << kLocatedLengthBits) - 1;
-// A located value of two- or four-byte characters (inputs whose delimiters differ) carries above
-// them 1 + its source's number times the most enclosing pairs a source reads
-// (DelimitedKeyLocator::pairsPerSource) + the number of the enclosing pair it was read without,
-// 0 when it was read without any, so that the located routines know its closing character; at
-// most kMostWideMarks.
+// A located value of two- or four-byte characters carries above them 1 + the number of the
+// closing character of the enclosing pair it was read without among those its sources' pairs read
+// (DelimitedKeyLocator::closings), 0 when it was read without any, so that the located routines
+// know its closing character; at most kMostWideMarks. (Characters of one byte each close at most
+// 256 pairs: any number of inputs and pairs is so marked.)
 constexpr int32_t kMostWideMarks = (1 << (31 - kLocatedLengthBits)) - 1;
 
 constexpr int32_t kCharsetUtf8 = 13;  // FieldEncodingDescriptor::code of UTF-8 text
@@ -1020,11 +1026,46 @@ int32_t mostPairsOfASource(const RecordProcessingControl* sources, const Delimit
   return most;
 }
 
-// True when a located value of two- or four-byte characters of every input can carry the number
-// of its input and enclosing pair in its length word (locatedWideValue).
-bool widePairsMarked(const RecordProcessingControl* sources) {
-  return static_cast<int64_t>(sources->inputCount) * mostPairsOfASource(sources, nullptr) <=
-         kMostWideMarks;
+// The closing characters a located value of two- or four-byte characters is marked by
+// (DelimitedKeyLocator::closings, pairMarks), each source's pairs numbered; a source whose pairs
+// are the previous one's takes its marks (a join side's inputs share their enclosing characters).
+void markWideClosings(DelimitedKeyLocator* locator) {
+  const int32_t w = locator->width;
+  const int32_t sources = locator->perSource != nullptr ? locator->sourceCount : 1;
+  const int32_t per = locator->pairsPerSource;
+  auto* marks = static_cast<uint16_t*>(
+      vhgtmef(static_cast<int64_t>(sizeof(uint16_t)) * sources * per));
+  std::memset(marks, 0, sizeof(uint16_t) * static_cast<size_t>(sources) * per);
+  std::vector<uint8_t> closings;
+  const DelimitedScanInfo* previous = nullptr;
+  for (int32_t n = 0; n < sources; ++n) {
+    const DelimitedScanInfo* own = infoOfSource(locator, static_cast<uint16_t>(n));
+    uint16_t* its = marks + static_cast<int64_t>(n) * per;
+    if (previous != nullptr && previous->pairCount == own->pairCount &&
+        (own->pairCount == 0 || own->pairs == previous->pairs ||
+         std::memcmp(own->pairs, previous->pairs,
+                     static_cast<size_t>(2 * w) * own->pairCount) == 0)) {
+      std::memcpy(its, its - per, sizeof(uint16_t) * static_cast<size_t>(per));
+      continue;
+    }
+    for (int32_t pair = 0; pair < own->pairCount; ++pair) {
+      const uint8_t* closing = own->pairs + static_cast<ptrdiff_t>(w * (2 * pair + 1));
+      size_t at = 0;
+      while (at < closings.size() &&
+             std::memcmp(closings.data() + at, closing, static_cast<size_t>(w)) != 0)
+        at += static_cast<size_t>(w);
+      if (at == closings.size()) closings.insert(closings.end(), closing, closing + w);
+      const auto mark = static_cast<int32_t>(at) / w + 1;
+      // Each pair's closing character is one character of the encoding, of one byte's code.
+      if (mark > kMostWideMarks) vhinterr("vh_setup_delimited_key_part", 4);
+      its[pair] = static_cast<uint16_t>(mark);
+    }
+    previous = own;
+  }
+  auto* kept = static_cast<uint8_t*>(vhgtmef(static_cast<int64_t>(closings.size()) + 1));
+  if (!closings.empty()) std::memcpy(kept, closings.data(), closings.size());
+  locator->closings = kept;
+  locator->pairMarks = marks;
 }
 
 }  // namespace
@@ -1281,7 +1322,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // character would be taken for the value's). A piece of one field compared at its own length
   // (a join key beside a partner without a length) is read within the field's text, its offsets
   // counted in the text's characters (wideKeyValue), as the join pairs it.
-  if (collate != nullptr && node->slot[4].word >= 0 && scan->width > 1 &&
+  if (collate != nullptr && !built && node->slot[4].word >= 0 && scan->width > 1 &&
       scan->scanner->enclosedScanner() != nullptr && !(atOwnLength && !severalFields))
     return false;
   const RecordProcessingControl* delimiting = vhrpini_get_control();
@@ -1298,15 +1339,20 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
   // input's descriptor.
   const bool sharedSeparators =
       wideWeighed && weights != nullptr && !enclosing && spanJoiner != nullptr;
+  // Outside a join (which parts a span by its own separator) such a span of inputs read apart
+  // lies in each record as it compares, its own input's separators among them, as the span
+  // built of fields of one-byte characters is.
+  const bool ownSeparators =
+      spanJoiner == nullptr && delimiting != nullptr && delimiting->joinSide == 0;
   if ((collate != nullptr || weights != nullptr) && severalFields && !built &&
       (enclosing || (scan->width > 1 && !wideSpan) ||
-       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators)))
+       (delimiting != nullptr && delimiting->sourcesDelimitedApart != 0 && !sharedSeparators &&
+        !ownSeparators)))
     return false;
   // Characters of two or four bytes: text without a null test of its own, edited numerics and
   // dates (compared as the characters they spell, null when blank); of inputs whose delimiters
   // differ, located as each record is stored with the number of its enclosing pair.
   if (scan->width > 1) {
-    const RecordProcessingControl* sources = vhrpini_get_control();
     // Text null when blank is tested by the records' blank and tab where it is compared as
     // their characters, as they stand or collated by the locale (not weighed by a table), each
     // input's of one encoding.
@@ -1317,8 +1363,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
     const bool blankText = info->dataType == 0 && (collate == nullptr || byLocale) &&
                            (weights == nullptr || wideWeighed) && sameWideEncoding(scan);
     if ((info->dataType != 0 && !digits && !spelled) ||
-        (!spelled && !blankText && nulls != nullptr && nulls->kind != 0) ||
-        (sources != nullptr && sources->sourcesDelimitedApart != 0 && !widePairsMarked(sources)))
+        (!spelled && !blankText && nulls != nullptr && nulls->kind != 0))
       return false;
   }
 
@@ -1348,6 +1393,7 @@ bool vh_setup_delimited_key_part(const FieldProcessingInfo* info,
       mostPairsOfASource(locator->sourceCount > 0 ? control : nullptr, scan);
   locator->fill = compared->keyFillByte;
   locator->width = scan->width > 1 ? scan->width : 1;
+  if (locator->width > 1) markWideClosings(locator);
   // Each record's span is parted by its own input's separator, as the record holds it, or by
   // the joiner given; the room a built value takes allows for the longest of them.
   locator->built = built;
@@ -2019,12 +2065,8 @@ WideKeyValue locatedWideValue(const DelimitedKeyLocator* locator, const unsigned
                               const int32_t* length) {
   WideKeyValue found{value, *length & kLocatedLengthMask, nullptr};
   const int32_t mark = *length >> kLocatedLengthBits;
-  if (mark > 0) {
-    const DelimitedScanInfo* info =
-        infoOfSource(locator, static_cast<uint16_t>((mark - 1) / locator->pairsPerSource));
-    const int32_t pair = (mark - 1) % locator->pairsPerSource;
-    found.closing = info->pairs + static_cast<ptrdiff_t>(locator->width * (2 * pair + 1));
-  }
+  if (mark > 0)
+    found.closing = locator->closings + static_cast<ptrdiff_t>(locator->width) * (mark - 1);
   return found;
 }
 
@@ -2321,14 +2363,16 @@ void vh_delimited_key_span(const void* parameter, const unsigned char* record, i
                            int32_t* start, int32_t* valueLength, uint16_t source) {
   const auto* locator = static_cast<const DelimitedKeyLocator*>(parameter);
   if (locator->width > 1) {
-    // Its enclosing pair marked by its source's number and the pair's (locatedWideValue).
+    // Its enclosing pair marked by the pair's closing character (locatedWideValue).
     int32_t pair = -1;
     const WideKeyValue value = wideKeyValue(locator, record, length, source, &pair);
-    const int32_t read = source < locator->sourceCount ? source : 0;
+    const int32_t read =
+        locator->perSource != nullptr && source < locator->sourceCount ? source : 0;
     *start = static_cast<int32_t>(value.data - record);
     *valueLength = value.length;
     if (pair >= 0)
-      *valueLength |= (1 + read * locator->pairsPerSource + pair) << kLocatedLengthBits;
+      *valueLength |= locator->pairMarks[read * locator->pairsPerSource + pair]
+                      << kLocatedLengthBits;
     return;
   }
   // A built value lies in no record: the key area keeps it in the variable section.

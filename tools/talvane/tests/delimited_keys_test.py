@@ -1292,7 +1292,11 @@ def spans_ending_within_their_last_field(work):
     weights) stably, and under the locale as GNU sort -s -t, -k1,2.3 does (of the records whose
     second field holds three characters or more). Of one-byte records they stopped as not
     built (collated into the key area); of wide ones under the locale too, or, ignoring '-',
-    every value was filled to the longest record's length (330 MB for these 3,000 records)."""
+    every value was filled to the longest record's length (330 MB for these 3,000 records).
+    Wide records read with ENCLOSEDBY '"' (first fields holding the separator and doubled quotes,
+    quoted or not at random) order by the first field's text, the separator and the second's
+    first three characters under the locale alike (they stopped as not built: collated into the
+    key area; ignoring '-', the internal record was too long)."""
     import locale
     rng = random.Random(5302)
     stem = "".join(rng.choice("ab") for _ in range(280))
@@ -1303,6 +1307,17 @@ def spans_ending_within_their_last_field(work):
     for i in range(3000):
         first = (stem if rng.random() < 0.3 else "") + text("aAbB -")
         lines.append(f"{first},{text('aAbB -')},{'x' * rng.randrange(250, 320)}{i:05d}")
+    # The same lines read with enclosing characters: some first fields hold the separator and
+    # quotes, written doubled; (first field's text, line) each.
+    quoted = []
+    for line in lines:
+        first, rest = line.split(",", 1)
+        if rng.random() < 0.2:
+            at = rng.randrange(len(first) + 1)
+            first = first[:at] + rng.choice(',"') + first[at:]
+        written = '"' + first.replace('"', '""') + '"' if "," in first or '"' in first or \
+            rng.random() < 0.3 else first
+        quoted.append((first + "," + rest.split(",")[0][:3], written + "," + rest))
     # GNU sort's key of a field shorter than its end runs on into the next fields: it checks the
     # order of the lines whose second field holds the end.
     held = [line for line in lines if len(line.split(",")[1]) >= 3]
@@ -1347,6 +1362,107 @@ def spans_ending_within_their_last_field(work):
                                f" {encoding or 'one byte'}", task,
                                "".join(line + "\n" for line in ordered).encode(codec),
                                "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+            ordered = [written for _, written in sorted(quoted, key=lambda q: weights(q[0]))]
+            for encoding, codec in encodings:
+                with open(os.path.join(work, "in.txt"), "wb") as f:
+                    f.write("".join(written + "\n" for _, written in quoted).encode(codec))
+                task = (f"{sequence}/INFILE in.txt STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"' "
+                        f"ENCODING {encoding}\n/FIELDS k 1:1 - 2:3 CHARACTER\n/KEYS k\n"
+                        f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                check_settings(work, f"an enclosed span ending within its last field by {name}"
+                               f" {encoding}", task,
+                               "".join(line + "\n" for line in ordered).encode(codec),
+                               "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
+def wide_keys_of_many_inputs_read_apart(work):
+    """A key over the first delimited field ("1:") of 400 UTF-16LE inputs separated by ',' and
+    ';' in turn (each found by its own delimiters), each read with 84 enclosing pairs (more inputs
+    times pairs than 32767), values of "aAbB[#" enclosed by a pair chosen at random, the pair's
+    character doubled inside ("[a[[[" and "#a[#" both hold "a["), by code points and by the
+    en_US.utf8 locale: /STABLE orders the records as python3 orders the texts (locale.strxfrm),
+    in memory and through sortwork, so that a value found with a wrong closing character would
+    order apart from its equals. By code points every record was out of that order; by the
+    locale the internal record was too long."""
+    import locale
+    rng = random.Random(5371)
+    openings = ('"!#$%&*+/:<=>?@[]^_`{|}~()-.0123456789CDEFGHIJKMNOPQSTUVWXYZ'
+                "cdefghijklmnopqrstuvwxyz")
+    enclosing = "".join(f" ENCLOSEDBY '{c}'" for c in openings)
+    records = []
+    sources = ""
+    for n in range(400):
+        separator = ",;"[n % 2]
+        lines = []
+        for i in range(2 * n, 2 * n + 2):
+            value = "".join(rng.choice("aAbB[#") for _ in range(rng.randrange(0, 5)))
+            c = rng.choice("[#[#" + openings) if rng.random() < 0.8 or "[" in value or \
+                "#" in value else ""
+            lines.append((c + value.replace(c, c + c) + c if c else value) +
+                         f"{separator}L{i:05d}")
+            records.append((value, lines[-1]))
+        with open(os.path.join(work, f"l{n}.txt"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode("utf-16-le"))
+        sources += (f"/INFILE l{n}.txt STREAM LF FIELDSEPARATOR '{separator}'{enclosing} "
+                    "ENCODING UTF-16LE\n")
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for name, sequence, weights in (("code points", "", lambda v: v),
+                                        ("the locale", "/COLLATINGSEQUENCE DEFAULT LOCALE\n",
+                                         locale.strxfrm)):
+            ordered = [line for _, line in sorted(records, key=lambda r: weights(r[0]))]
+            task = (f"{sequence}{sources}/FIELDS k 1: CHARACTER\n/KEYS k\n/STABLE\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n")
+            check_settings(work, f"a key of 400 inputs of 84 enclosing pairs by {name}", task,
+                           "".join(line + "\n" for line in ordered).encode("utf-16-le"),
+                           "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+        for n in range(400):
+            os.unlink(os.path.join(work, f"l{n}.txt"))
+
+
+def wide_spans_of_inputs_delimited_apart(work):
+    """Keys over two delimited fields ("1: - 2:", and "1:1 - 2:2" ending within the second) of
+    two UTF-16LE or UTF-32BE inputs separated by ',' and by ';' (each found by its own
+    delimiters), collated by the en_US.utf8 locale as it stands and ignoring '-': each record's
+    span is its fields' text with its own input's separator between them, as python3 orders it
+    (locale.strxfrm) stably, in memory and through sortwork. They stopped as not built (collated
+    into the key area), or ignoring '-' ordered otherwise (or the internal record was too long)."""
+    import locale
+    rng = random.Random(5373)
+
+    def text():
+        return "".join(rng.choice("aAb-\u00e9") for _ in range(rng.randrange(0, 4)))
+    inputs = [(separator, [(text(), text(), f"{name}{i:05d}") for i in range(1500)])
+              for name, separator in (("C", ","), ("S", ";"))]
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for key, second in (("1: - 2:", lambda f: f), ("1:1 - 2:2", lambda f: f[:2])):
+            spans = [(a + separator + second(b), separator.join((a, b, p)))
+                     for separator, records in inputs for a, b, p in records]
+            for name, sequence, weights in (
+                    ("the locale", "LOCALE", locale.strxfrm),
+                    ("the locale ignoring '-'", "LOCALE NULLCHAR '-'",
+                     lambda v: locale.strxfrm(v.replace("-", "")))):
+                ordered = [line for _, line in sorted(spans, key=lambda s: weights(s[0]))]
+                for encoding, codec in (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be")):
+                    sources = ""
+                    for n, (separator, records) in enumerate(inputs):
+                        with open(os.path.join(work, f"in{n}.txt"), "wb") as f:
+                            f.write("".join(separator.join(r) + "\n"
+                                            for r in records).encode(codec))
+                        sources += (f"/INFILE in{n}.txt STREAM LF FIELDSEPARATOR '{separator}' "
+                                    f"ENCODING {encoding}\n")
+                    task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n{sources}"
+                            f"/FIELDS k {key} CHARACTER\n/KEYS k\n/STABLE\n"
+                            f"/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n")
+                    check_settings(work, f"a span {key} of inputs delimited apart by {name} "
+                                   f"{encoding}", task,
+                                   "".join(line + "\n" for line in ordered).encode(codec),
+                                   "python3's order", [("", {"LC_ALL": "en_US.utf8"})])
     finally:
         locale.setlocale(locale.LC_COLLATE, "C")
 
@@ -2070,6 +2186,8 @@ def main():
         wide_spans_of_enclosed_fields(work)
         spans_of_fields_parted_by_runs_of_blanks(work)
         spans_ending_within_their_last_field(work)
+        wide_keys_of_many_inputs_read_apart(work)
+        wide_spans_of_inputs_delimited_apart(work)
         wide_derived_copies_under_the_locale(work)
         wide_computed_texts_under_the_locale(work)
         wide_keys_of_a_given_length(work)

@@ -3864,6 +3864,121 @@ def wide_spans_of_inputs_read_apart_pair_by_the_partners_table(work):
                     fail(named, "not in the keys' order")
 
 
+def wide_keys_of_many_enclosed_inputs_pair_by_the_partners_table(work):
+    """A delimited key ("1:") of a side of 400 UTF-16LE inputs separated by ',' and ';' in turn
+    (each found by its own delimiters), each read with 84 enclosing pairs (more inputs times pairs
+    than 32767), beside a key of four characters at a fixed place of UTF-16LE records, under ASCII
+    FOLDED: each key is its text without its enclosing characters, a doubled closing character
+    inside it once ("[a[[b[" is "a[b"), weighed by the partner's table a byte at a time and filled
+    with blanks, so that it pairs with "A[B ". Every method pairs as python3 reads and folds the
+    keys, the merge join in that order. It stopped as not built."""
+    rng = random.Random(5361)
+    openings = ('"!#$%&*+/:<=>?@[]^_`{|}~()-.0123456789CDEFGHIJKMNOPQSTUVWXYZ'
+                "cdefghijklmnopqrstuvwxyz")
+    enclosing = "".join(f" ENCLOSEDBY '{c}'" for c in openings)
+
+    def text():
+        return "".join(rng.choice("aAbB[#") for _ in range(rng.randrange(0, 5)))
+
+    def field(value):
+        # Enclosed by the pair of a character it holds (doubled inside), or by another at random.
+        inside = [c for c in value if c in "[#"]
+        c = inside[0] if inside else rng.choice(openings) if rng.random() < 0.5 else ""
+        return c + value.replace(c, c + c) + c if c else value
+    sides = {"left": [], "right": []}
+    task = "/COLLATINGSEQUENCE DEFAULT ASCII FOLDED\n"
+    for n in range(400):
+        separator = ",;"[n % 2]
+        lines = []
+        for i in range(2 * n, 2 * n + 2):
+            value = text()
+            sides["left"].append((value, "L%05d" % i))
+            lines.append(f"{field(value)}{separator}L{i:05d}")
+        with open(os.path.join(work, f"l{n}.w"), "wb") as f:
+            f.write("".join(line + "\n" for line in lines).encode("utf-16-le"))
+        task += (f"/INFILE l{n}.w STREAM LF FIELDSEPARATOR '{separator}'{enclosing} "
+                 "ENCODING UTF-16LE\n")
+    sides["right"] = [(text()[:4].ljust(4), "R%05d" % i) for i in range(300)]
+    with open(os.path.join(work, "right.w"), "wb") as f:
+        f.write("".join(k + p + "\n" for k, p in sides["right"]).encode("utf-16-le"))
+    expected, key_of = unpaired_join_as_python(
+        sides, lambda k: (k.upper().rstrip(" "), k.upper().ljust(4).encode()))
+    # A missing payload at a fixed place is blank, a missing delimited one empty.
+    expected = [e + " " * 6 if len(e) == 6 and e[0] == "L" else e for e in expected]
+    task += ("/JOINKEYS lk\n/INFILE right.w STREAM LF ENCODING UTF-16LE\n/JOINKEYS rk\n"
+             "/FIELDS lk 1:, lp 2:, rk 1 CHARACTER 8, rp 9 CHARACTER 12\n/JOIN UNPAIRED\n"
+             "/OUTFILE out.w OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+             "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+    for method in methods_for(False):
+        named = f"wide keys of 400 inputs of 84 enclosing pairs {method}"
+        status, err = run(work, task, method)
+        if status != 0:
+            fail(named, f"status {status}: {err}")
+            continue
+        got = read(os.path.join(work, "out.w")).decode("utf-16-le").splitlines()
+        if sorted(got) != sorted(expected):
+            fail(named, f"{len(got)} records, {len(expected)} expected; not python3's pairs")
+        elif "TLV_SMALL_JOIN_SIDE" not in method:
+            shown = [key_of[re.search(r"[LR]\d{5}", g).group()] for g in got]
+            if shown != sorted(shown):
+                fail(named, "not in the keys' order")
+
+
+def wide_spans_ending_within_a_field_pair_by_the_locale(work):
+    """A key over two delimited fields ending within the second ("1:1 - 2:2") of UTF-16LE and
+    UTF-32BE sides read with ENCLOSEDBY '"' (first fields holding the separator and doubled
+    quotes, quoted or not at random), collated by the en_US.utf8 locale as it stands and
+    ignoring '-', against a key over two fields ("1: - 2:") of a side of the same encoding read
+    without enclosing characters: the span is the first field's text, the separator and the
+    first two characters of the second field, so that '"a,""b",bba' pairs with 'a,"b,bb'.
+    Every method pairs as python3 reads the fields and weighs them (locale.strxfrm), the merge
+    join in that order. Both it and a sort by such a key stopped as not built."""
+    rng = random.Random(5367)
+
+    def text(alphabet, longest):
+        return "".join(rng.choice(alphabet) for _ in range(rng.randrange(0, longest + 1)))
+
+    def enclosed(value):
+        return '"' + value.replace('"', '""') + '"' if "," in value or '"' in value or \
+            rng.random() < 0.3 else value
+    lefts = [((text('aAb-\u00e9,"', 3), text("ab-", 3)), "L%05d" % i) for i in range(600)]
+    rights = [((text("aAb-\u00e9", 3), text("ab-", 2)), "R%05d" % i) for i in range(400)]
+    sides = {"left": [(a + "," + b[:2], p) for (a, b), p in lefts],
+             "right": [(a + "," + b, p) for (a, b), p in rights]}
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for sequence, weighed in (("LOCALE", lambda k: locale.strxfrm(k)),
+                              ("LOCALE NULLCHAR '-'",
+                               lambda k: locale.strxfrm(k.replace("-", "")))):
+        expected, key_of = unpaired_join_as_python(sides, lambda k: (weighed(k), weighed(k)))
+        for encoding, codec in (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be")):
+            for name, lines in (("left.w", [f"{enclosed(a)},{b},{p}" for (a, b), p in lefts]),
+                                ("right.w", [f"{a},{b},{p}" for (a, b), p in rights])):
+                with open(os.path.join(work, name), "wb") as f:
+                    f.write("".join(line + "\n" for line in lines).encode(codec))
+            code = f" ENCODING {encoding}"
+            task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                    f"/INFILE left.w STREAM LF FIELDSEPARATOR ',' ENCLOSEDBY '\"'{code}\n"
+                    f"/JOINKEYS lk\n/INFILE right.w STREAM LF FIELDSEPARATOR ','{code}\n"
+                    "/JOINKEYS rk\n/FIELDS lk 1:1 - 2:2, lp 3:, rk 1: - 2:, rp 3:\n"
+                    f"/JOIN UNPAIRED\n/OUTFILE out.w OVERWRITE STREAM LF{code}\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for method in methods_for(False):
+                named = f"wide spans ending within a field, {sequence} {encoding} {method}"
+                status, err = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+                if status != 0:
+                    fail(named, f"status {status}: {err}")
+                    continue
+                got = read(os.path.join(work, "out.w")).decode(codec).splitlines()
+                if sorted(got) != sorted(expected):
+                    fail(named, f"{len(got)} records, {len(expected)} expected; "
+                                "not python3's pairs")
+                elif "TLV_SMALL_JOIN_SIDE" not in method:
+                    shown = [key_of[g[:6]] for g in got]
+                    if shown != sorted(shown):
+                        fail(named, "not in the keys' order")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def wide_spans_of_enclosed_fields_pair_by_their_texts(work):
     """Keys over two delimited fields (1: - 2:) of UTF-16LE/BE and UTF-32LE/BE sides read with
     ENCLOSEDBY '"' (values holding the separator and doubled quotes, quoted or not at random),
@@ -8698,8 +8813,10 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_longer_than_the_key_area_pair_by_their_collation,
              spans_of_sides_delimited_apart_pair_by_their_texts,
              wide_spans_of_enclosed_fields_pair_by_their_texts,
+             wide_spans_ending_within_a_field_pair_by_the_locale,
              blank_parted_sides_pair_with_sides_of_their_own_delimiters,
              wide_spans_of_inputs_read_apart_pair_by_the_partners_table,
+             wide_keys_of_many_enclosed_inputs_pair_by_the_partners_table,
              blank_delimited_keys_pair_as_nulls,
              long_folded_keys_pair_as_python,
              missing_sides_indicated_field_is_null,
