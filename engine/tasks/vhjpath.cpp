@@ -3063,6 +3063,44 @@ bool weighConvertedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* 
   return weighFilledWide(side, key, partnerSide, partner, keyFill);
 }
 
+// A key the task computes of a length of its own (computedOfALength) over text of its records of
+// two- or four-byte characters (a concatenation of fields at fixed places), whose sequence's
+// table its side's sort leaves out (JoinKeyItem::wideTable), whose partner lies at a fixed place
+// of such records weighed a byte at a time by that table: the computed text, in the records'
+// encoding as the partner's, is weighed by it a byte at a time too, in the pairing and on its
+// side's sort (which copies the value into its key area as those weights), a shorter value
+// against the weights of the encoding's blank (weighFilledWide), so that both sides' sorts and
+// the pairing order alike ("abab" pairs with "ABAB" folded). False, nothing changed, for other
+// keys.
+bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                       JoinKeyItem* partner, uint8_t keyFill) {
+  if (key->kind != kJoinValueEvaluated || key->weighed != 0 || key->wideTable == nullptr ||
+      key->value == nullptr || key->value->kind != kDescArithmetic || key->field == nullptr ||
+      key->dataType != kTypeCharacter || !holdsRecordsText(side, *key))
+    return false;
+  // (Of a length: its parts' lengths add up to it. Without one it is kept whole:
+  // computedWithoutLength.)
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->length == 0 || computedWithoutLength(side, *key)) return false;
+  if (partner->kind == kJoinValueFixed) return weighFilledWide(side, key, partnerSide, partner, keyFill);
+  // So is it against a value the task names over such text (running to each record's end, or of
+  // a length) weighed so where it lies, as against a partner at a fixed place of the records'
+  // blank (weighByPlacedPartnersTable): only the partner's pad weights change.
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  if (!weighedWhereItLies(*partner) || width <= 1 || !holdsRecordsText(partnerSide, *partner) ||
+      partner->padWidth != 0)
+    return false;
+  JoinKeyItem asFixed = *partner;
+  asFixed.kind = kJoinValueFixed;
+  asFixed.fillWidth = width;
+  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
+  if (!weighFilledWide(side, key, partnerSide, &asFixed, keyFill)) return false;
+  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
+  partner->padWidth = asFixed.padWidth;
+  return true;
+}
+
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
@@ -3566,6 +3604,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                             &control->right->keys[i], control->keyFillByte))
       weighConvertedWide(control->right, &control->right->keys[i], control->left,
                          &control->left->keys[i], control->keyFillByte);
+    if (!weighComputedWide(control->left, &control->left->keys[i], control->right,
+                           &control->right->keys[i], control->keyFillByte))
+      weighComputedWide(control->right, &control->right->keys[i], control->left,
+                        &control->left->keys[i], control->keyFillByte);
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {
