@@ -2021,6 +2021,15 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   return true;
 }
 
+// 1 when a key is a value the task computes of a length by + over text of its records of two- or
+// four-byte characters, weighed as the locale's characters at that length
+// (weighComputedAsCharacters): a key of a length of its own.
+bool computedAsCharacters(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescArithmetic && key.byLocale != 0 && key.weighLength > 0 &&
+         key.fillWidth > 1 && vh_wide_locale_reads(key.wideLocale);
+}
+
 // A delimited key of two- or four-byte characters of a given length weighed by the locale as it
 // stands, whose partner is a key of a length of its own (delimited, or at a fixed place) weighed
 // by the locale too: its value is weighed filled with whole blanks of its encoding to its length
@@ -2037,7 +2046,7 @@ bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& par
       partner.byLocale == 0 ||
       (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       !namedAtFixedPlace(partner))) {
+       !namedAtFixedPlace(partner) && !computedAsCharacters(partner))) {
     return false;
   }
   // (The field's length counts its characters.)
@@ -3101,6 +3110,38 @@ bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* p
   return true;
 }
 
+// A key the task computes of a length of its own by + (a concatenation of fields at fixed places)
+// over text of its records of two- or four-byte characters, weighed by the locale as it stands
+// or through the task's changes to its order of one weight a byte: its value holds the records'
+// text, weighed as the locale's characters it holds (not its bytes), at its length filled with
+// the encoding's blank (the key fill byte in each character's low byte), on its side's sort
+// (KeyDefinition::localeCharacters) as in the pairing; a partner without a length is filled to
+// it (fillToPartner). False, the key left alone, otherwise.
+bool byteChanges(const CollationTable* changes);
+
+bool weighComputedAsCharacters(const JoinSideRun* side, JoinKeyItem* key) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescArithmetic || key->field == nullptr ||
+      key->dataType != kTypeCharacter || key->byLocale == 0 || !byteChanges(key->localeChanges) ||
+      key->transform != nullptr || key->valueRoutine != nullptr || key->compare != nullptr ||
+      key->weighLength != 0 || key->filledToPartner != 0 || width <= 1 ||
+      vh_wide_locale_reads(key->wideLocale) || side->keysBySource != nullptr ||
+      !holdsRecordsText(side, *key) || computedWithoutLength(side, *key))
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->length == 0) return false;
+  key->weighLength = static_cast<int32_t>(info->length);
+  key->fillByte = side->context->keyFillByte;
+  key->fillWidth = width;
+  key->wideLocale = vh_wide_locale_form(width, blank);
+  const int32_t low = key->wideLocale.bigEndian != 0 ? width - 1 : 0;
+  for (int32_t k = 0; k < width; ++k) key->fillCharacter[k] = k == low ? key->fillByte : 0;
+  key->wideLocale.changes = key->localeChanges;
+  return true;
+}
+
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
@@ -3566,6 +3607,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       JoinKeyItem* key = &side->keys[i];
       if (key->transform != nullptr || key->byLocale != 0) weighComputedAtItsLength(side, key);
     }
+    for (JoinSideRun* side : {control->left, control->right})
+      weighComputedAsCharacters(side, &side->keys[i]);
     // A key without a length of its own is weighed as its partner of a length is, filled to
     // the partner's length.
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {

@@ -5086,8 +5086,10 @@ def concatenated_keys_of_a_length_pair_with_wide_keys(work):
                     1 if side == "left" else 2].append(p)
         expected = []
         for _, lefts, rights in sorted(groups.values(), key=lambda g: (g[0] != b"", g[0])):
+            # (A missing left side's delimited payload is empty, a fixed one blanks.)
             expected += [lp + " " * 6 for lp in lefts] if not rights else \
-                [" " * 6 + rp for rp in rights] if not lefts else \
+                [("" if "FIELDSEPARATOR" in options else " " * 6) + rp for rp in rights] \
+                if not lefts else \
                 [lp + rp for lp in lefts for rp in rights]
         key_of = {p: (w is not None, w or b"") for records in (left, right) for v, p in records
                   for w in (value_of(v),)}
