@@ -1248,7 +1248,8 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (kept) part->localeCharacters = flags->localeCharacters;
   // (So is a join key the task computes of a length in the records' own text, its copy read as
   // those characters: vhikdsc's wideRecordText.)
-  if (!kept && flags->joinSide != 0 && part->dataType == kTypeCharacter && part->dataLength > 0)
+  if (!kept && flags->joinSide != 0 && part->dataType == kTypeCharacter && part->dataLength > 0 &&
+      part->encoding == nullptr && d != nullptr && d->kind == kDescArithmetic)
     part->localeCharacters = flags->localeCharacters;
   if (kept && part->localeCharacters == nullptr && flags->joinSide == 0)
     part->localeCharacters = computedRecordText(part, d);
