@@ -3072,26 +3072,37 @@ bool weighConvertedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* 
   return weighFilledWide(side, key, partnerSide, partner, keyFill);
 }
 
-// A key the task computes of a length of its own (computedOfALength) over text of its records of
-// two- or four-byte characters (a concatenation of fields at fixed places), whose sequence's
-// table its side's sort leaves out (JoinKeyItem::wideTable), whose partner lies at a fixed place
-// of such records weighed a byte at a time by that table: the computed text, in the records'
-// encoding as the partner's, is weighed by it a byte at a time too, in the pairing and on its
-// side's sort (which copies the value into its key area as those weights), a shorter value
-// against the weights of the encoding's blank (weighFilledWide), so that both sides' sorts and
-// the pairing order alike ("abab" pairs with "ABAB" folded). False, nothing changed, for other
-// keys.
+bool byteChanges(const CollationTable* changes);
+
+// 1 when a value is fields of a length at fixed places of the record joined by + (one such
+// field, or a concatenation of such values): each of its values fills its whole length, which
+// its side's sort copies as it stands.
+bool concatenatedFixedFields(const ProcessingDescriptor* d) {
+  if (d == nullptr) return false;
+  if (d->kind == kDescRecordField) return d->slot[kFieldSlotFixed].word != 0;
+  return d->kind == kDescArithmetic && concatenatedFixedFields(d->slot[0].descriptor) &&
+         concatenatedFixedFields(d->slot[2].descriptor);
+}
+
+// A key the task computes of a length of its own by + of fields of a length at fixed places
+// (concatenatedFixedFields) over text of its records of two- or four-byte characters, whose
+// sequence's table its side's sort leaves out (JoinKeyItem::wideTable), whose partner lies at a
+// fixed place of such records weighed a byte at a time by that table: the computed text, in the
+// records' encoding as the partner's, is weighed by it a byte at a time too, in the pairing and on
+// its side's sort (which copies the value into its key area as those weights), a shorter value
+// against the weights of the encoding's blank (weighFilledWide), so that both sides' sorts and the
+// pairing order alike ("abab" pairs with "ABAB" folded). False, nothing changed, for other keys.
 bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
                        JoinKeyItem* partner, uint8_t keyFill) {
   if (key->kind != kJoinValueEvaluated || key->weighed != 0 || key->wideTable == nullptr ||
-      key->value == nullptr || key->value->kind != kDescArithmetic || key->field == nullptr ||
+      key->value == nullptr || key->value->kind != kDescArithmetic ||
+      !concatenatedFixedFields(key->value) || key->field == nullptr ||
       key->dataType != kTypeCharacter || !holdsRecordsText(side, *key))
     return false;
-  // (Of a length: its parts' lengths add up to it. Without one it is kept whole:
-  // computedWithoutLength.)
   const FieldProcessingInfo* info = vhflini(side->context, key->field);
   if (info == nullptr || info->length == 0 || computedWithoutLength(side, *key)) return false;
-  if (partner->kind == kJoinValueFixed) return weighFilledWide(side, key, partnerSide, partner, keyFill);
+  if (partner->kind == kJoinValueFixed)
+    return weighFilledWide(side, key, partnerSide, partner, keyFill);
   // So is it against a value the task names over such text (running to each record's end, or of
   // a length) weighed so where it lies, as against a partner at a fixed place of the records'
   // blank (weighByPlacedPartnersTable): only the partner's pad weights change.
@@ -3110,21 +3121,20 @@ bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* p
   return true;
 }
 
-// A key the task computes of a length of its own by + (a concatenation of fields at fixed places)
-// over text of its records of two- or four-byte characters, weighed by the locale as it stands
-// or through the task's changes to its order of one weight a byte: its value holds the records'
-// text, weighed as the locale's characters it holds (not its bytes), at its length filled with
-// the encoding's blank (the key fill byte in each character's low byte), on its side's sort
-// (KeyDefinition::localeCharacters) as in the pairing; a partner without a length is filled to
-// it (fillToPartner). False, the key left alone, otherwise.
-bool byteChanges(const CollationTable* changes);
-
+// A key the task computes of a length of its own by + of fields of a length at fixed places
+// (concatenatedFixedFields) over text of its records of two- or four-byte characters, weighed by
+// the locale as it stands or through the task's changes to its order of one weight a byte: its
+// value holds the records' text, weighed as the locale's characters it holds (not its bytes), at
+// its length filled with the encoding's blank (the key fill byte in each character's low byte), on
+// its side's sort (KeyDefinition::localeCharacters) as in the pairing; a partner without a length
+// is filled to it (fillToPartner). False, the key left alone, otherwise.
 bool weighComputedAsCharacters(const JoinSideRun* side, JoinKeyItem* key) {
   uint8_t blank[4] = {};
   const int32_t width = sideBlank(side, blank);
   if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
-      key->value->kind != kDescArithmetic || key->field == nullptr ||
-      key->dataType != kTypeCharacter || key->byLocale == 0 || !byteChanges(key->localeChanges) ||
+      key->value->kind != kDescArithmetic || !concatenatedFixedFields(key->value) ||
+      key->field == nullptr || key->dataType != kTypeCharacter || key->byLocale == 0 ||
+      !byteChanges(key->localeChanges) ||
       key->transform != nullptr || key->valueRoutine != nullptr || key->compare != nullptr ||
       key->weighLength != 0 || key->filledToPartner != 0 || width <= 1 ||
       vh_wide_locale_reads(key->wideLocale) || side->keysBySource != nullptr ||
