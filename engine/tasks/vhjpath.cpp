@@ -2031,15 +2031,16 @@ bool computedAsCharacters(const JoinKeyItem& key) {
 }
 
 // A delimited key of two- or four-byte characters of a given length weighed by the locale as it
-// stands, whose partner is a key of a length of its own (delimited, or at a fixed place) weighed
-// by the locale too: its value is weighed filled with whole blanks of its encoding to its length
-// counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
-// own length; the same blanks added behind values of one length keep the order the locale gives
-// them (each input of a side found by its own delimiters; every source is in one encoding).
-// Through the task's changes to the locale's order, which leave characters out, a key shorter
-// than its partner is weighed filled to the partner's length by its side's sort too
-// (filledWideDelimited): filled, values may weigh in another order than alone. False, the key
-// left alone, otherwise (a partner the task computes).
+// stands, whose partner is a key of a length of its own (delimited, at a fixed place, or a
+// concatenation of fields at fixed places: computedAsCharacters) weighed by the locale too: its
+// value is weighed filled with whole blanks of its encoding to its length counted in bytes (or the
+// partner's, when longer), as its side's sort weighs it filled to its own length; the same blanks
+// added behind values of one length keep the order the locale gives them (each input of a side
+// found by its own delimiters; every source is in one encoding). Through the task's changes to the
+// locale's order, which leave characters out, a key shorter than its partner is weighed filled to
+// the partner's length by its side's sort too (filledWideDelimited): filled, values may weigh in
+// another order than alone. False, the key left alone, otherwise (another partner the task
+// computes).
 bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   const int32_t width = side->scanInfo->width;
   if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
