@@ -59,6 +59,14 @@ void raise(int32_t* extent, int32_t value) {
 // compared, in the key area).
 const WideLocaleForm* wideRecordText(const KeyNode* part, const CollationTable* changes) {
   const ProcessingDescriptor* d = part->valueDescriptor;
+  // A join key the task computes of a length in the records' own text, read as their
+  // characters as the join weighs it (KeyDefinition::localeCharacters).
+  if (part->localeCharacters != nullptr && part->dataLength > 0) {
+    auto* form = static_cast<WideLocaleForm*>(vhgtmef(sizeof(WideLocaleForm)));
+    *form = *part->localeCharacters;
+    form->changes = changes;
+    return form;
+  }
   const bool placed = d == nullptr ? part->position >= 0
                                    : d->kind == kDescRecordField || d->kind == kDescDelimited ||
                                          d->kind == kDescEnclosed;

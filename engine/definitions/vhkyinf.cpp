@@ -1284,6 +1284,11 @@ KeyNode* vhkydsc(FieldProcessingInfo* info, ProcessingContext* input,
   if (flags->keptFilledLength > 0 && recordEndWeighedFilled(part, d))
     part->filledLength = flags->keptFilledLength;
   if (kept) part->localeCharacters = flags->localeCharacters;
+  // (So is a join key the task computes of a length in the records' own text, its copy read as
+  // those characters: vhikdsc's wideRecordText.)
+  if (!kept && flags->joinSide != 0 && part->dataType == kTypeCharacter && part->dataLength > 0 &&
+      part->encoding == nullptr && d != nullptr && d->kind == kDescArithmetic)
+    part->localeCharacters = flags->localeCharacters;
   if (kept && part->localeCharacters == nullptr && flags->joinSide == 0)
     part->localeCharacters = computedRecordText(part, d);
   return part;

@@ -499,7 +499,10 @@ const KeyAreaLocale* localeCopy(const KeyCompareItem& item, const KeyNode* n, in
   const auto* wide = item.compareRoutine == &vh_locale_compare_wide
                          ? static_cast<const WideLocaleForm*>(item.routineParameter)
                          : nullptr;
-  if (wide != nullptr && !fixed) *length *= wide->width;
+  // (A value the task computes of a length counts it in bytes.)
+  const bool found = d->kind == kDescRecordField || d->kind == kDescDelimited ||
+                     d->kind == kDescEnclosed;
+  if (wide != nullptr && !fixed && found) *length *= wide->width;
   // Such text weighed through the task's changes to the locale's order is changed as its
   // characters only here: the variable section changes its bytes.
   const bool changedWide = wide != nullptr && n->kind == kKeyPartVariableCollated;

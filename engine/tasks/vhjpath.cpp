@@ -2040,23 +2040,33 @@ bool fillToPartner(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem&
   return true;
 }
 
+// 1 when a key is a value the task computes of a length by + over text of its records of two- or
+// four-byte characters, weighed as the locale's characters at that length
+// (weighComputedAsCharacters): a key of a length of its own.
+bool computedAsCharacters(const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescArithmetic && key.byLocale != 0 && key.weighLength > 0 &&
+         key.fillWidth > 1 && vh_wide_locale_reads(key.wideLocale);
+}
+
 // A delimited key of two- or four-byte characters of a given length weighed by the locale as it
-// stands, whose partner is a key of a length of its own (delimited, or at a fixed place) weighed
-// by the locale too: its value is weighed filled with whole blanks of its encoding to its length
-// counted in bytes (or the partner's, when longer), as its side's sort weighs it filled to its
-// own length; the same blanks added behind values of one length keep the order the locale gives
-// them (each input of a side found by its own delimiters; every source is in one encoding).
-// Through the task's changes to the locale's order, which leave characters out, a key shorter
-// than its partner is weighed filled to the partner's length by its side's sort too
-// (filledWideDelimited): filled, values may weigh in another order than alone. False, the key
-// left alone, otherwise (a partner the task computes).
+// stands, whose partner is a key of a length of its own (delimited, at a fixed place, or a
+// concatenation of fields at fixed places: computedAsCharacters) weighed by the locale too: its
+// value is weighed filled with whole blanks of its encoding to its length counted in bytes (or the
+// partner's, when longer), as its side's sort weighs it filled to its own length; the same blanks
+// added behind values of one length keep the order the locale gives them (each input of a side
+// found by its own delimiters; every source is in one encoding). Through the task's changes to the
+// locale's order, which leave characters out, a key shorter than its partner is weighed filled to
+// the partner's length by its side's sort too (filledWideDelimited): filled, values may weigh in
+// another order than alone. False, the key left alone, otherwise (another partner the task
+// computes).
 bool wideWhole(const JoinSideRun* side, JoinKeyItem* key, const JoinKeyItem& partner) {
   const int32_t width = side->scanInfo->width;
   if (key->byLocale == 0 || key->transform != nullptr || key->weighLength <= 0 ||
       partner.byLocale == 0 ||
       (partner.localeChanges != nullptr) != (key->localeChanges != nullptr) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       !namedAtFixedPlace(partner))) {
+       !namedAtFixedPlace(partner) && !computedAsCharacters(partner))) {
     return false;
   }
   // (The field's length counts its characters.)
@@ -3213,6 +3223,86 @@ bool weighConvertedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* 
   return weighFilledWide(side, key, partnerSide, partner, keyFill);
 }
 
+bool byteChanges(const CollationTable* changes);
+
+// 1 when a value is fields of a length at fixed places of the record joined by + (one such
+// field, or a concatenation of such values): each of its values fills its whole length, which
+// its side's sort copies as it stands.
+bool concatenatedFixedFields(const ProcessingDescriptor* d) {
+  if (d == nullptr) return false;
+  if (d->kind == kDescRecordField) return d->slot[kFieldSlotFixed].word != 0;
+  return d->kind == kDescArithmetic && concatenatedFixedFields(d->slot[0].descriptor) &&
+         concatenatedFixedFields(d->slot[2].descriptor);
+}
+
+// A key the task computes of a length of its own by + of fields of a length at fixed places
+// (concatenatedFixedFields) over text of its records of two- or four-byte characters, whose
+// sequence's table its side's sort leaves out (JoinKeyItem::wideTable), whose partner lies at a
+// fixed place of such records weighed a byte at a time by that table: the computed text, in the
+// records' encoding as the partner's, is weighed by it a byte at a time too, in the pairing and on
+// its side's sort (which copies the value into its key area as those weights), a shorter value
+// against the weights of the encoding's blank (weighFilledWide), so that both sides' sorts and the
+// pairing order alike ("abab" pairs with "ABAB" folded). False, nothing changed, for other keys.
+bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                       JoinKeyItem* partner, uint8_t keyFill) {
+  if (key->kind != kJoinValueEvaluated || key->weighed != 0 || key->wideTable == nullptr ||
+      key->value == nullptr || key->value->kind != kDescArithmetic ||
+      !concatenatedFixedFields(key->value) || key->field == nullptr ||
+      key->dataType != kTypeCharacter || !holdsRecordsText(side, *key))
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->length == 0 || computedWithoutLength(side, *key)) return false;
+  if (partner->kind == kJoinValueFixed)
+    return weighFilledWide(side, key, partnerSide, partner, keyFill);
+  // So is it against a value the task names over such text (running to each record's end, or of
+  // a length) weighed so where it lies, as against a partner at a fixed place of the records'
+  // blank (weighByPlacedPartnersTable): only the partner's pad weights change.
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  if (!weighedWhereItLies(*partner) || width <= 1 || !holdsRecordsText(partnerSide, *partner) ||
+      partner->padWidth != 0)
+    return false;
+  JoinKeyItem asFixed = *partner;
+  asFixed.kind = kJoinValueFixed;
+  asFixed.fillWidth = width;
+  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
+  if (!weighFilledWide(side, key, partnerSide, &asFixed, keyFill)) return false;
+  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
+  partner->padWidth = asFixed.padWidth;
+  return true;
+}
+
+// A key the task computes of a length of its own by + of fields of a length at fixed places
+// (concatenatedFixedFields) over text of its records of two- or four-byte characters, weighed by
+// the locale as it stands or through the task's changes to its order of one weight a byte: its
+// value holds the records' text, weighed as the locale's characters it holds (not its bytes), at
+// its length filled with the encoding's blank (the key fill byte in each character's low byte), on
+// its side's sort (KeyDefinition::localeCharacters) as in the pairing; a partner without a length
+// is filled to it (fillToPartner). False, the key left alone, otherwise.
+bool weighComputedAsCharacters(const JoinSideRun* side, JoinKeyItem* key) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(side, blank);
+  if (key->kind != kJoinValueEvaluated || key->value == nullptr ||
+      key->value->kind != kDescArithmetic || !concatenatedFixedFields(key->value) ||
+      key->field == nullptr || key->dataType != kTypeCharacter || key->byLocale == 0 ||
+      !byteChanges(key->localeChanges) ||
+      key->transform != nullptr || key->valueRoutine != nullptr || key->compare != nullptr ||
+      key->weighLength != 0 || key->filledToPartner != 0 || width <= 1 ||
+      vh_wide_locale_reads(key->wideLocale) || side->keysBySource != nullptr ||
+      !holdsRecordsText(side, *key) || computedWithoutLength(side, *key))
+    return false;
+  const FieldProcessingInfo* info = vhflini(side->context, key->field);
+  if (info == nullptr || info->length == 0) return false;
+  key->weighLength = static_cast<int32_t>(info->length);
+  key->fillByte = side->context->keyFillByte;
+  key->fillWidth = width;
+  key->wideLocale = vh_wide_locale_form(width, blank);
+  const int32_t low = key->wideLocale.bigEndian != 0 ? width - 1 : 0;
+  for (int32_t k = 0; k < width; ++k) key->fillCharacter[k] = k == low ? key->fillByte : 0;
+  key->wideLocale.changes = key->localeChanges;
+  return true;
+}
+
 // Keys over text running to each record's end in records of two- or four-byte characters of one
 // encoding, weighed by one sequence's table: each side's sort fills the shorter of two values
 // with the records' blank (under a key fill other than a blank, that byte in each byte of a
@@ -3681,6 +3771,8 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
       JoinKeyItem* key = &side->keys[i];
       if (key->transform != nullptr || key->byLocale != 0) weighComputedAtItsLength(side, key);
     }
+    for (JoinSideRun* side : {control->left, control->right})
+      weighComputedAsCharacters(side, &side->keys[i]);
     // A key without a length of its own is weighed as its partner of a length is, filled to
     // the partner's length.
     if (!fillToPartner(control->left, &control->left->keys[i], b)) {
@@ -3719,6 +3811,10 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
                             &control->right->keys[i], control->keyFillByte))
       weighConvertedWide(control->right, &control->right->keys[i], control->left,
                          &control->left->keys[i], control->keyFillByte);
+    if (!weighComputedWide(control->left, &control->left->keys[i], control->right,
+                           &control->right->keys[i], control->keyFillByte))
+      weighComputedWide(control->right, &control->right->keys[i], control->left,
+                        &control->left->keys[i], control->keyFillByte);
     uint8_t wideBlank[4] = {};
     if ((a.weights != nullptr && a.transform == nullptr && a.byLocale == 0 && b.weighed == 0) ||
         (b.weights != nullptr && b.transform == nullptr && b.byLocale == 0 && a.weighed == 0)) {

@@ -5437,6 +5437,105 @@ def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
                          codec=codec)
 
 
+def concatenated_keys_of_a_length_pair_with_wide_keys(work):
+    """A join key joining two fields of 3 characters at fixed places of UTF-16LE or UTF-32BE records
+    by + (a value of 6 characters in the records' own text) against the other side's key: at a
+    fixed place of 8 characters or running to the record's end under /COLLATINGSEQUENCE DEFAULT
+    ASCII FOLDED or EBCDIC (each byte weighed by the table, a shorter value filled with the
+    records' blank: "ab ab" pairs with "AB AB   " folded), a delimited field, null when blank, read
+    with ENCLOSEDBY or of its first 3 characters under the en_US.utf8 locale as it stands and
+    ignoring '-' (the texts filled with blanks to the longer one's length and collated by python3's
+    strxfrm). Both sides' unpaired records kept; python3's pairs in the keys' order by every join
+    method and through sortwork (they stopped as not built)."""
+    rng = random.Random(5407)
+    table = ["ab ab ", "AB AB   ", "ab", "a  a", "A  a  ", "-a -a ", "", "      ", "ba ab"]
+    rows = {"left": table + ["".join(rng.choice("aAbB -") for _ in range(rng.randrange(0, 9)))
+                             for _ in range(500)],
+            "right": [(rng.choice(["ab ", "AB ", "a  ", "-a ", "   ", "ba ", "Ab "]),
+                       rng.choice(["ab ", "AB ", "a  ", "-a ", "   ", "ab-"]))
+                      for _ in range(400)]}
+    folded = ("ASCII FOLDED", {}, lambda t, codec: t.encode(codec).upper())
+    ebcdic = ("EBCDIC", {}, lambda t, codec: t.encode("cp037"))
+    in_locale = {"LC_ALL": "en_US.utf8"}
+    by_locale = ("LOCALE", in_locale, lambda t, codec: locale.strxfrm(t))
+    ignoring = ("LOCALE NULLCHAR '-'", in_locale,
+                lambda t, codec: locale.strxfrm(t.replace("-", "")))
+    # (Places and lengths in bytes.)
+    fixed = ("lp 1 CHARACTER {p}, lk {k} CHARACTER {e}", "", lambda k, p: p + k.ljust(8)[:8],
+             lambda k: k.ljust(8)[:8])
+    to_end = ("lp 1 CHARACTER {p}, lk {k} CHARACTER", "", lambda k, p: p + k, lambda k: k)
+    delimited = ("lk 1:, lp 2:", "FIELDSEPARATOR ','", lambda k, p: f"{k},{p}", lambda k: k)
+    cases = [(f"a key {where}, {sequence[0]}", sequence, form)
+             for where, form in (("at a fixed place", fixed), ("to the record's end", to_end))
+             for sequence in (folded, ebcdic)]
+    cases += [(f"{name}, {sequence[0]}", sequence, form)
+              for name, form in (
+                  ("a delimited key", delimited),
+                  ("a delimited key null when blank",
+                   ("", "FIELDSEPARATOR ','", lambda k, p: f"{k},{p}",
+                    lambda k: None if k.strip() == "" else k,
+                    "/DELIMITEDRECORDLAYOUT ll { lk CHARACTER NULLIFEMPTY, lp }\n")),
+                  ("an enclosed delimited key",
+                   ("lk 1:, lp 2:", "FIELDSEPARATOR ',' ENCLOSEDBY '\"'",
+                    lambda k, p: f'"{k}",{p}', lambda k: k)),
+                  ("a delimited key of 3 characters",
+                   ("lk 1:1 - 1:3, lp 2:", "FIELDSEPARATOR ','", lambda k, p: f"{k},{p}",
+                    lambda k: k[:3])))
+              for sequence in (by_locale, ignoring)]
+    for (encoding, codec), (name, (sequence, environment, weights),
+                            (fields, options, record, compared, *layout)) in (
+            (e, c) for e in (("UTF-16LE", "utf-16-le"), ("UTF-32BE", "utf-32-be")) for c in cases):
+        width = len(" ".encode(codec))
+        locale.setlocale(locale.LC_COLLATE, environment.get("LC_ALL", "C"))
+        left = [(compared(k), "L%05d" % i) for i, k in enumerate(rows["left"])]
+        right = [(a + b, "R%05d" % i) for i, (a, b) in enumerate(rows["right"])]
+        longest = max(len(v) for v, _ in left + right if v is not None)
+
+        def value_of(v, weights=weights, longest=longest, codec=codec):
+            return None if v is None else weights(v.ljust(longest), codec)
+        with open(os.path.join(work, "left.w"), "wb") as f:
+            f.write("".join(record(k, p) + "\n" for k, (_, p) in zip(rows["left"], left))
+                    .encode(codec))
+        with open(os.path.join(work, "right.w"), "wb") as f:
+            f.write("".join("R%05d%s%s\n" % (i, a, b) for i, (a, b) in enumerate(rows["right"]))
+                    .encode(codec))
+        groups = {}
+        for side, records in (("left", left), ("right", right)):
+            for v, p in records:
+                w = value_of(v)
+                # (A null pairs with no value; unpaired, it orders first.)
+                groups.setdefault(("n", p) if w is None else ("v", w),
+                                  [b"" if w is None else w, [], []])[
+                    1 if side == "left" else 2].append(p)
+        expected = []
+        for _, lefts, rights in sorted(groups.values(), key=lambda g: (g[0] != b"", g[0])):
+            # (A missing left side's delimited payload is empty, a fixed one blanks.)
+            expected += [lp + " " * 6 for lp in lefts] if not rights else \
+                [("" if "FIELDSEPARATOR" in options else " " * 6) + rp for rp in rights] \
+                if not lefts else \
+                [lp + rp for lp in lefts for rp in rights]
+        key_of = {p: (w is not None, w or b"") for records in (left, right) for v, p in records
+                  for w in (value_of(v),)}
+        fields = (", " + fields.format(p=6 * width, k=6 * width + 1, e=8 * width)) if fields else ""
+        task = (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n"
+                f"/INFILE left.w STREAM LF {options} ENCODING {encoding}\n"
+                f"{layout[0] if layout else ''}/JOINKEYS lk\n"
+                f"/INFILE right.w STREAM LF ENCODING {encoding}\n"
+                "/DERIVEDFIELD rk ra + rb\n/JOINKEYS rk\n"
+                f"/FIELDS rp 1 CHARACTER {6 * width}, ra {6 * width + 1} CHARACTER {3 * width}, "
+                f"rb {9 * width + 1} CHARACTER {3 * width}{fields}\n"
+                f"/JOIN UNPAIRED\n/OUTFILE out.txt OVERWRITE STREAM LF ENCODING {encoding}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for memory_name, memory, methods in (
+                ("", "", COMPUTED_KEY_METHODS),
+                (", through sortwork", "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n", (({}, True),))):
+            check_join_lines(f"concatenated key against {name}, {encoding}{memory_name}", work,
+                             memory + task, methods, expected,
+                             lambda line: key_of[line[:6] if line[0] == "L" else line[-6:]],
+                             environment, codec)
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def computed_keys_longer_than_their_records_pair_whole(work):
     """Join keys the task computes longer than the longest record and 256 more (a field of a
     few thousand bytes joined to itself and to another, beyond the 32767 bytes of a record of
@@ -8836,6 +8935,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_of_wide_records_pair_with_derived_keys_of_a_length,
+             concatenated_keys_of_a_length_pair_with_wide_keys,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
