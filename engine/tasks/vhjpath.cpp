@@ -3257,6 +3257,36 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
   return true;
 }
 
+// Text running to each record's end of the records' own EBCDIC code page in one byte a character
+// weighed by a sequence's table, against such text, a value the task names over a field weighed
+// so where it lies, or text at a fixed place weighed by the same table: each side's sort stands
+// the bytes a shorter value lacks as the code page's blank (X'40') weighed by the table, as the
+// records' text holds it, so the rest of the longer compares against the weights of that blank in
+// the pairing too ("ab" pairs with "AB    " folded, not only with its own letters and the weights
+// of the byte ' '). Under a key fill other than a blank the sides' sorts fill with that byte,
+// whose weights the key already holds. False, nothing changed, for other keys.
+bool weighToRecordEndInCodePage(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
+                                JoinKeyItem* b, uint8_t keyFill) {
+  constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
+  const auto byTable = [](const JoinSideRun* side, const JoinKeyItem& key) {
+    return key.dataType == kTypeCharacter && key.weighed != 0 && key.weights != nullptr &&
+           key.transform == nullptr && key.byLocale == 0 && key.wideWeighed == 0 &&
+           key.weightWidth == 1 && key.padWidth == 0 && key.valueRoutine == nullptr &&
+           key.compare == nullptr && key.filledToPartner == 0 && key.comparedFilled == 0 &&
+           holdsRecordsText(side, key) &&
+           (key.kind == kJoinValueFixed || weighedWhereItLies(key));
+  };
+  uint8_t blank[4] = {};
+  if (keyFill != ' ' || (!weighedToRecordEnd(*a) && !weighedToRecordEnd(*b)) ||
+      !byTable(left, *a) || !byTable(right, *b) || sideBlank(left, blank) > 1 ||
+      sideBlank(right, blank) > 1 ||
+      !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||
+      std::memcmp(a->weights, b->weights, 256) != 0)
+    return false;
+  for (JoinKeyItem* key : {a, b}) key->padWeights[0] = key->weights[kCodePageBlank];
+  return true;
+}
+
 // Text at a fixed place running to each record's end (a field without a length of its own)
 // weighed as a whole (by the locale, as it stands or through the task's changes to its order, or
 // through a sequence's transform): its side's sort collates its values at their own lengths, as
@@ -3875,9 +3905,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // of the longer value against the weights of the blank its sides' sorts fill the shorter
     // with (weighToRecordEndWide). (Against a partner at a fixed place it took that partner's
     // blank above.)
-    if (a.padWidth == 0 && b.padWidth == 0)
-      weighToRecordEndWide(control->left, &control->left->keys[i], control->right,
-                           &control->right->keys[i], control->keyFillByte);
+    // (Of one-byte records of an EBCDIC code page: against the weights of the code page's blank.)
+    if (a.padWidth == 0 && b.padWidth == 0 &&
+        !weighToRecordEndWide(control->left, &control->left->keys[i], control->right,
+                              &control->right->keys[i], control->keyFillByte))
+      weighToRecordEndInCodePage(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i], control->keyFillByte);
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

@@ -1667,7 +1667,10 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     of 6 characters, on either side, both weighed as a whole: by the locale (en_US.utf8, as it
     stands and through NULLCHAR '-'; folded in de_DE.iso88591) or by a sequence's transform
     (MULTINATIONAL, ASCII NULLCHAR '-' FOLDED), in one-byte records; by the locale in CP37USA and
-    UTF-16LE records too, as the characters they hold. The partner lies at a fixed place or is a
+    UTF-16LE records too, as the characters they hold; by a sequence's table (ASCII FOLDED,
+    EBCDIC) in CP37USA records, over their bytes, filled with the code page's blank (a shorter
+    value paired with nothing of the partner's length: the pairing filled it with the weights
+    of the byte ' ', its side's sort with those of X'40'). The partner lies at a fixed place or is a
     derived field of 6 characters over a delimited field. A shorter value pairs filled with blanks
     to 6 characters ("ab" with "ab    "), blanks beyond them not counting, a longer one weighed
     whole ("ab-cdef" with "abcdef" ignoring '-'). The pairs are python3's (locale.strxfrm, the
@@ -1692,9 +1695,20 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     one_byte = (by_locale, ignoring, folded, ("MULTINATIONAL", "C", multinational_weights),
                 ("ASCII NULLCHAR '-' FOLDED", "C",
                  lambda k: k.replace("-", "").upper().encode()))
+    # A sequence's table weighs the code page's bytes as they stand (ASCII FOLDED folds the bytes
+    # of 'a'-'z' and 224-254; EBCDIC weighs a byte below 128 as code page 500 holds its ASCII
+    # character, '|' as 0x6A, 128-254 as 0x3F): the shorter filled with the code page's blank
+    # (X'40'), weighed too, as the rest of a longer value compares against its weight.
+    fold = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                 for b in range(256))
+    ebcdic = bytes((bytes([b]).decode("latin-1").encode("cp500")[0] if b != 124 else 0x6A)
+                   if b < 128 else 0x3F if b < 255 else 0xFF for b in range(256))
+    code_page = tuple((sequence, "C", lambda k, t=table: k.encode("cp037").ljust(16, b"\x40")
+                       .translate(t)) for sequence, table in (("ASCII FOLDED", fold),
+                                                              ("EBCDIC", ebcdic)))
     # (the records' encoding, python3's codec, the sequences)
     encodings = (("", "latin-1", one_byte),
-                 (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded)),
+                 (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded) + code_page),
                  (" ENCODING UTF-16LE", "utf-16-le", (by_locale, ignoring, folded)))
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
                {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
