@@ -2744,6 +2744,26 @@ bool collateRecordEndsAsCharacters(const JoinSideRun* left, JoinKeyItem* a,
   return true;
 }
 
+// Text running to each record's end of the records' own EBCDIC code page in one byte a character
+// weighed through a sequence's transform (which weighs the code page's bytes as they stand),
+// whose partner of a length holds such text weighed through the same transform: weighed as such
+// text of one-byte records is (weighFilledToFixed), filled to the partner's length with the code
+// page's blank (X'40') in place of the byte ' ', as the partner's values hold it and as its side's
+// sort fills it ("ab" pairs with "ab    "). Under a key fill other than a blank it is filled with
+// that byte, as the sides' sorts fill it. False, the key left alone, otherwise.
+bool weighCodePageFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
+                                const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
+  uint8_t blank[4] = {};
+  if (key->transform == nullptr || key->byLocale != 0 || partner.transform == nullptr ||
+      partner.byLocale != 0 || sideBlank(partnerSide, blank) > 1 ||
+      !holdsRecordsText(partnerSide, partner) ||
+      !weighFilledToFixed(side, key, partnerSide, partner))
+    return false;
+  if (key->fillByte == ' ') key->fillByte = kCodePageBlank;
+  return true;
+}
+
 // A key without a length of its own weighed as a whole (by the locale, as it stands or through
 // the task's changes to its order one weight a byte, or through a sequence's transform), whose
 // partner has a length and is weighed the same way: the general form for such pairs that no
@@ -2763,10 +2783,12 @@ bool weighFilledToPartnersLength(const JoinSideRun* side, JoinKeyItem* key,
     return false;
   // Text of two- or four-byte characters or of the records' EBCDIC code page is weighed as the
   // locale's characters it holds, filled with the encoding's blanks (weighWideFilledToFixed).
-  if (sideBlank(side, blank) > 1 ||
-      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)))
+  const bool codePage =
+      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+  if (sideBlank(side, blank) > 1 || (codePage && key->transform == nullptr))
     return weighWideFilledToFixed(side, key, partnerSide, *partner);
-  if (!weighFilledToFixed(side, key, partnerSide, *partner)) return false;
+  if (codePage && !weighCodePageFilledToFixed(side, key, partnerSide, *partner)) return false;
+  if (!codePage && !weighFilledToFixed(side, key, partnerSide, *partner)) return false;
   // Through a transform both keys are weighed level by level, as the side's sort keeps the
   // filled value's weights.
   if (key->levelWeighed != 0) partner->levelWeighed = 1;

@@ -1668,9 +1668,10 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     stands and through NULLCHAR '-'; folded in de_DE.iso88591) or by a sequence's transform
     (MULTINATIONAL, ASCII NULLCHAR '-' FOLDED), in one-byte records; by the locale in CP37USA and
     UTF-16LE records too, as the characters they hold; by a sequence's table (ASCII FOLDED,
-    EBCDIC) in CP37USA records, over their bytes, filled with the code page's blank (a shorter
-    value paired with nothing of the partner's length: the pairing filled it with the weights
-    of the byte ' ', its side's sort with those of X'40'). The partner lies at a fixed place or is a
+    EBCDIC) or transform (MULTINATIONAL) in CP37USA records, over their bytes, filled with the
+    code page's blank (under a table a shorter value paired with nothing of the partner's
+    length: the pairing filled it with the weights of the byte ' ', its side's sort with those of
+    X'40'; MULTINATIONAL stopped before the run as not built). The partner lies at a fixed place or is a
     derived field of 6 characters over a delimited field. A shorter value pairs filled with blanks
     to 6 characters ("ab" with "ab    "), blanks beyond them not counting, a longer one weighed
     whole ("ab-cdef" with "abcdef" ignoring '-'). The pairs are python3's (locale.strxfrm, the
@@ -1706,6 +1707,9 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     code_page = tuple((sequence, "C", lambda k, t=table: k.encode("cp037").ljust(16, b"\x40")
                        .translate(t)) for sequence, table in (("ASCII FOLDED", fold),
                                                               ("EBCDIC", ebcdic)))
+    # MULTINATIONAL weighs them as the ISO-8859-1 characters of those bytes, filled alike.
+    code_page += (("MULTINATIONAL", "C",
+                   lambda k: multinational_weights(k.encode("cp037").decode("latin-1"))),)
     # (the records' encoding, python3's codec, the sequences)
     encodings = (("", "latin-1", one_byte),
                  (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded) + code_page),
