@@ -5280,6 +5280,77 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def spans_from_inside_a_field_pair_with_derived_keys_of_a_length_by_the_locale(work):
+    """A span of delimited fields of UTF-16LE records starting inside its first field and running
+    to the end of its second (1:2 - 2:, the separator between them kept) joined to a derived field
+    of 8 characters over a field of the other side (parted by ';', so that its text may hold
+    ','), under DEFAULT LOCALE (en_US.utf8), on either side: the span, read in the task's
+    characters, is weighed by the locale filled with blanks to 8 characters as the derived field
+    is ("ab,c" pairs with "ab,c" and blanks, not with "AB,C"), blanks beyond them not counting, a
+    longer span weighed whole. The pairs are python3's (locale.strxfrm of the filled text), in
+    that order, by every method, sides sorted in memory and through sortwork (it stopped before
+    the run as not built)."""
+    rng = random.Random(6043)
+    letters = "aAbB-\u00e9 "
+    size = 8
+
+    def text(longest):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, longest)))
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    fixtures = [("xab", "c"), ("xab", "c  "), ("xAB", "C"), ("xa", "bc"), ("xab", ""),
+                ("x-a", "b"), ("xabcd", "efgh"), ("xabcd", "efg")]
+    partners = ["ab,c", "ab,c    ", "AB,C", "a,bc", "ab,", "ab", "abcd,efg", "abcd,ef"]
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for span_side in ("left", "right"):
+            other = "right" if span_side == "left" else "left"
+            s, o = span_side[0], other[0]
+            fields = [(("x" + text(4), text(5)), "%s%05d" % (s.upper(), i))
+                      for i in range(900)]
+            fields[:len(fixtures)] = [(f, "%s%05d" % (s.upper(), i))
+                                      for i, f in enumerate(fixtures)]
+            held = [(text(9), "%s%05d" % (o.upper(), i)) for i in range(700)]
+            held[:len(partners)] = [(k, "%s%05d" % (o.upper(), i))
+                                    for i, k in enumerate(partners)]
+            records = {span_side: [(a[1:] + "," + b, p) for (a, b), p in fields],
+                       other: [(k[:size], p) for k, p in held]}
+            with open(os.path.join(work, span_side + ".w"), "wb") as f:
+                f.write("".join(f"{a},{b},{p}\n" for (a, b), p in fields).encode("utf-16-le"))
+            with open(os.path.join(work, other + ".w"), "wb") as f:
+                f.write("".join(f"{k};{p}\n" for k, p in held).encode("utf-16-le"))
+
+            def value_of(k):
+                return locale.strxfrm(filled(k))
+            outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+            expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+            key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+            separators = {span_side: ",", other: ";"}
+            keys = {span_side: f"{s}k", other: f"{o}g"}
+            task = ("".join(f"/INFILE {side}.w STREAM LF FIELDSEPARATOR '{separators[side]}' "
+                            f"ENCODING UTF-16LE\n/JOINKEYS {keys[side]}\n"
+                            for side in ("left", "right")) +
+                    f"/FIELDS {s}k 1:2 - 2:, {s}p 3:, {o}a 1:, {o}p 2:\n"
+                    f"/DERIVEDFIELD {o}g {o}a CHARACTER {size}\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"span from inside a field on the {span_side} against a derived "
+                                f"key of a length by the locale{memory_name}", work,
+                                "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory + task,
+                                {"LC_ALL": "en_US.utf8"}, methods, expected,
+                                lambda g: key_of[g[:6]], "utf-16-le")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
     """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
     text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
@@ -8737,6 +8808,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              unicode_fixed_keys_of_their_own_encoding_pair_by_their_code_points,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_of_wide_records_pair_with_derived_keys_of_a_length,
+             spans_from_inside_a_field_pair_with_derived_keys_of_a_length_by_the_locale,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
