@@ -1536,7 +1536,9 @@ def keys_to_the_record_end_pair_by_their_table(work):
     UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
-    value with the same weights). So does such a key against a partner at a fixed place of the
+    value with the same weights); so do those of CP37USA records, their bytes folded as they
+    stand, filled with the code page's blank (the pairing filled them with the weights of ' ',
+    the sides' sorts with those of X'40': "ab" lost "ab  "). So does such a key against a partner at a fixed place of the
     whole length it may run to, its records shorter (it stopped as not built), blank-filled and
     under /PADKEY 'x', in one-byte records too: both sides' sorts and the pairing fill the
     shorter with the pad key byte, by every method (the hash join leaves such keys to the merge
@@ -1589,12 +1591,18 @@ def keys_to_the_record_end_pair_by_their_table(work):
     for encoding, codec, width, fill in (("UTF-16LE", "utf-16-le", 2, None),
                                          ("UTF-16BE", "utf-16-be", 2, None),
                                          ("UTF-32LE", "utf-32-le", 4, None),
-                                         ("UTF-16LE", "utf-16-le", 2, "x")):
+                                         ("UTF-16LE", "utf-16-le", 2, "x"),
+                                         ("CP37USA", "cp037", 1, None)):
         for side, records in sides.items():
             with open(os.path.join(work, side + ".dat"), "wb") as f:
                 f.write("".join(p + k + "\n" for k, p in records).encode(codec))
 
         def value_of(k, codec=codec, width=width, fill=fill):
+            if codec == "cp037":
+                # The code page's bytes as they stand folded (those of 'a'-'z' and 224-254).
+                return k.ljust(longest).encode(codec).translate(bytes(
+                    b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                    for b in range(256)))
             if fill is None:
                 return k.ljust(longest).encode(codec).upper()
             return k.encode(codec).ljust(longest * width, fill.encode()).upper()
