@@ -3285,8 +3285,11 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
 // the bytes a shorter value lacks as the code page's blank (X'40') weighed by the table, as the
 // records' text holds it, so the rest of the longer compares against the weights of that blank in
 // the pairing too ("ab" pairs with "AB    " folded, not only with its own letters and the weights
-// of the byte ' '). Under a key fill other than a blank the sides' sorts fill with that byte,
-// whose weights the key already holds. False, nothing changed, for other keys.
+// of the byte ' '). So do two such keys at fixed places of different lengths: the rest of the
+// longer holds the code page's blanks where the shorter's text ends (each side's sort orders
+// values of one length, which the same weights behind them keep). Under a key fill other than
+// a blank the sides' sorts fill with that byte, whose weights the key already holds. False,
+// nothing changed, for other keys.
 bool weighToRecordEndInCodePage(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
                                 JoinKeyItem* b, uint8_t keyFill) {
   constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
@@ -3299,7 +3302,9 @@ bool weighToRecordEndInCodePage(const JoinSideRun* left, JoinKeyItem* a, const J
            (key.kind == kJoinValueFixed || weighedWhereItLies(key));
   };
   uint8_t blank[4] = {};
-  if (keyFill != ' ' || (!weighedToRecordEnd(*a) && !weighedToRecordEnd(*b)) ||
+  const bool fixedApart =
+      a->kind == kJoinValueFixed && b->kind == kJoinValueFixed && a->length != b->length;
+  if (keyFill != ' ' || (!weighedToRecordEnd(*a) && !weighedToRecordEnd(*b) && !fixedApart) ||
       !byTable(left, *a) || !byTable(right, *b) || sideBlank(left, blank) > 1 ||
       sideBlank(right, blank) > 1 ||
       !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||

@@ -1629,6 +1629,50 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                 declined)
 
 
+def code_page_keys_of_different_lengths_pair_filled_with_its_blank(work):
+    """Keys at fixed places of 4 and 6 characters of CP37USA records, the shorter on either side,
+    under a sequence's table (ASCII FOLDED, EBCDIC) weighing the code page's bytes as they stand:
+    the shorter pairs filled with the code page's blank (X'40'), weighed too ("ab  " with "AB    "
+    folded; it paired with nothing longer: the pairing filled it with the weights of the byte
+    ' '). The pairs are python3's, in the table's order, by every method, sides sorted in memory
+    and through sortwork."""
+    rng = random.Random(6047)
+    fold = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                 for b in range(256))
+    ebcdic = bytes((bytes([b]).decode("latin-1").encode("cp500")[0] if b != 124 else 0x6A)
+                   if b < 128 else 0x3F if b < 255 else 0xFF for b in range(256))
+    table = ["ab", "AB", "ab  ", "a-", "a", "-", "", "abcd", "ABCD", "b9"]
+    sides = keyed_sides(rng, table, "aAbB9- ", 5, (("left", 800), ("right", 600)))
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    for shorter in ("left", "right"):
+        lengths = {"left": 4 if shorter == "left" else 6, "right": 6 if shorter == "left" else 4}
+        records = {side: [(k[:lengths[side]].ljust(lengths[side]), p) for k, p in sides[side]]
+                   for side in sides}
+        for side, keyed in records.items():
+            with open(os.path.join(work, side + ".dat"), "wb") as f:
+                f.write("".join(k + p + "\n" for k, p in keyed).encode("cp037"))
+        task = ("/INFILE left.dat STREAM LF ENCODING CP37USA\n/JOINKEYS lk\n"
+                "/INFILE right.dat STREAM LF ENCODING CP37USA\n/JOINKEYS rk\n"
+                f"/FIELDS lk 1 CHARACTER {lengths['left']}, lp {lengths['left'] + 1} CHARACTER 6, "
+                f"rk 1 CHARACTER {lengths['right']}, rp {lengths['right'] + 1} CHARACTER 6\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for sequence, weights in (("ASCII FOLDED", fold), ("EBCDIC", ebcdic)):
+            def value_of(k, weights=weights):
+                return k.ljust(6).encode("cp037").translate(weights)
+            outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+            expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+            key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"CP37USA keys of 4 and 6 characters, the {shorter} shorter, by "
+                                f"{sequence}{memory_name}", work,
+                                f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task, {},
+                                methods, expected, lambda g: key_of[g[:6]], "cp037")
+
+
 def keys_to_the_record_end_of_one_byte_records_pair_by_the_locale(work):
     """Keys over text running to the record's end (after a 6-byte payload) of one-byte records on
     both sides collated by the locale (en_US.utf8) as it stands and through the task's changes to
@@ -8759,6 +8803,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_to_the_record_end_pair_by_their_table,
              keys_to_the_record_end_of_one_byte_records_pair_by_the_locale,
              keys_to_the_record_end_pair_filled_with_keys_of_a_length,
+             code_page_keys_of_different_lengths_pair_filled_with_its_blank,
              keys_to_the_record_end_of_code_page_and_wide_records_pair_by_the_locale,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
