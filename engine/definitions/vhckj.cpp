@@ -232,6 +232,13 @@ bool wholeDelimitedFields(const FieldDefinition* field) {
   return d != nullptr && d->endOffset <= 0 && (d->endField <= d->startField || d->startOffset <= 1);
 }
 
+// 1 when a field is a span of delimited fields starting inside its first field and running to
+// the end of its last ("1:2 - 2:"): its text has no length of its own either.
+bool spanToFieldEnd(const FieldDefinition* field) {
+  const auto* d = delimitedPlace(field);
+  return d != nullptr && d->endOffset <= 0 && d->endField > d->startField && d->startOffset > 1;
+}
+
 // 1 when a field is a value the task computes (a derived field, not a field of the record) of
 // no length of its own: its text has none.
 bool computedWithoutLength(const FieldDefinition* field, const ValueAttributes& attributes) {
@@ -549,11 +556,13 @@ int vhckj_match_fields(TaskDefinition* task, FieldResolutionContext* context, Jo
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     const bool pieceWide = pieceOfOneField(converted->checkedField) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
-    // So is one delimited field of such records running to its end, or a span of whole such
-    // fields ("1: - 2:"): its converted text, without a length, is weighed filled to the held
-    // text's length by the locale on its side's sort and in the pairing alike.
+    // So is one delimited field of such records running to its end, or a span of such fields
+    // running to the end of its last ("1: - 2:", "1:2 - 2:"): its converted text, without a
+    // length, is weighed filled to the held text's length by the locale on its side's sort and
+    // in the pairing alike.
     // So is a value the task computes of such text without a length of its own (la + lb).
     const bool wholeWide = (wholeDelimitedFields(converted->checkedField) ||
+                            spanToFieldEnd(converted->checkedField) ||
                             computedWithoutLength(converted->checkedField, own)) &&
                            ownEncoding >= ::kEncodingUtf16 && ownEncoding <= ::kEncodingUtf32LE;
     if (vhckj_convert_field_encoding(task, context, converted, taskCharactersFormat(),

@@ -1184,6 +1184,10 @@ bool itemCopies(const KeyCompareItem& item, int32_t index, const KeyControl* con
         copies[*count] = KeyAreaCopy{index,   0,       0, 0, kKeyAreaSlotBytes, nullptr, 1, d,
                                      nullptr, nullptr, transform};
         copies[*count].filledLength = n->filledLength;
+        // (Text of the records' EBCDIC code page is filled with its blank, as the join fills it.)
+        uint8_t fill[4] = {};
+        if (recordsFill(pad, fill, true) == 1 && fill[0] != pad)
+          copies[*count].filledByte = fill[0];
         copies[(*count)++].variable = 1;
         return true;
       }

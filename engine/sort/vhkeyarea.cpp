@@ -249,6 +249,7 @@ KeyAreaPlan* vh_plan_key_area(KeyCompareContext* context, int variable,
                           copy.width,  copy.value,  copy.locale, copy.blank, copy.transform,
                           copy.keptNull, copy.variable};
       plan->copies[plan->copyCount - 1].filledLength = copy.filledLength;
+      plan->copies[plan->copyCount - 1].filledByte = copy.filledByte;
       if (copy.value != nullptr) ++plan->computedCount;
     }
   }
@@ -739,7 +740,9 @@ int32_t vh_stage_key_area_variable(const KeyAreaPlan* plan, const unsigned char*
       }
     }
     if (copy.filledLength > 0 && !wideWeighed(copy))
-      value = filledValue(value, &valueLength, copy.filledLength, plan->padByte,
+      value = filledValue(value, &valueLength, copy.filledLength,
+                          copy.filledByte >= 0 ? static_cast<uint8_t>(copy.filledByte)
+                                               : plan->padByte,
                           copy.locale != nullptr ? copy.locale->changes : nullptr);
     if (wideWeighed(copy)) {
       WideLocaleForm changed = copy.locale->wide;

@@ -147,6 +147,9 @@ struct KeyAreaCopy {
   // filled with the pad byte to this length, the bytes beyond it that weigh as the pad byte
   // (through the locale's changes, when given) left out; 0: at its own length.
   int32_t filledLength = 0;
+  // The byte it is so filled with where it is not the pad byte (text of the records' EBCDIC code
+  // page filled with its blank); -1: the pad byte.
+  int32_t filledByte = -1;
 };
 
 constexpr int32_t kKeyAreaVariableWeighed = 2;
@@ -174,6 +177,7 @@ struct KeyAreaCopySlot {
   // kKeyAreaVariableBuilt: the delimited key part's locator that builds the value.
   const void* locator = nullptr;
   int32_t filledLength = 0;  // KeyAreaCopy::filledLength
+  int32_t filledByte = -1;   // KeyAreaCopy::filledByte
 };
 
 // What a run needs to build the area of each stored record.

@@ -2754,6 +2754,26 @@ bool collateRecordEndsAsCharacters(const JoinSideRun* left, JoinKeyItem* a,
   return true;
 }
 
+// Text running to each record's end of the records' own EBCDIC code page in one byte a character
+// weighed through a sequence's transform (which weighs the code page's bytes as they stand),
+// whose partner of a length holds such text weighed through the same transform: weighed as such
+// text of one-byte records is (weighFilledToFixed), filled to the partner's length with the code
+// page's blank (X'40') in place of the byte ' ', as the partner's values hold it and as its side's
+// sort fills it ("ab" pairs with "ab    "). Under a key fill other than a blank it is filled with
+// that byte, as the sides' sorts fill it. False, the key left alone, otherwise.
+bool weighCodePageFilledToFixed(const JoinSideRun* side, JoinKeyItem* key,
+                                const JoinSideRun* partnerSide, const JoinKeyItem& partner) {
+  constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
+  uint8_t blank[4] = {};
+  if (key->transform == nullptr || key->byLocale != 0 || partner.transform == nullptr ||
+      partner.byLocale != 0 || sideBlank(partnerSide, blank) > 1 ||
+      !holdsRecordsText(partnerSide, partner) ||
+      !weighFilledToFixed(side, key, partnerSide, partner))
+    return false;
+  if (key->fillByte == ' ') key->fillByte = kCodePageBlank;
+  return true;
+}
+
 // A key without a length of its own weighed as a whole (by the locale, as it stands or through
 // the task's changes to its order one weight a byte, or through a sequence's transform), whose
 // partner has a length and is weighed the same way: the general form for such pairs that no
@@ -2773,10 +2793,12 @@ bool weighFilledToPartnersLength(const JoinSideRun* side, JoinKeyItem* key,
     return false;
   // Text of two- or four-byte characters or of the records' EBCDIC code page is weighed as the
   // locale's characters it holds, filled with the encoding's blanks (weighWideFilledToFixed).
-  if (sideBlank(side, blank) > 1 ||
-      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)))
+  const bool codePage =
+      isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+  if (sideBlank(side, blank) > 1 || (codePage && key->transform == nullptr))
     return weighWideFilledToFixed(side, key, partnerSide, *partner);
-  if (!weighFilledToFixed(side, key, partnerSide, *partner)) return false;
+  if (codePage && !weighCodePageFilledToFixed(side, key, partnerSide, *partner)) return false;
+  if (!codePage && !weighFilledToFixed(side, key, partnerSide, *partner)) return false;
   // Through a transform both keys are weighed level by level, as the side's sort keeps the
   // filled value's weights.
   if (key->levelWeighed != 0) partner->levelWeighed = 1;
@@ -3344,6 +3366,41 @@ bool weighToRecordEndWide(const JoinSideRun* left, JoinKeyItem* a, const JoinSid
     }
     key->padWidth = width * weightWidth;
   }
+  return true;
+}
+
+// Text running to each record's end of the records' own EBCDIC code page in one byte a character
+// weighed by a sequence's table, against such text, a value the task names over a field weighed
+// so where it lies, or text at a fixed place weighed by the same table: each side's sort stands
+// the bytes a shorter value lacks as the code page's blank (X'40') weighed by the table, as the
+// records' text holds it, so the rest of the longer compares against the weights of that blank in
+// the pairing too ("ab" pairs with "AB    " folded, not only with its own letters and the weights
+// of the byte ' '). So do two such keys at fixed places of different lengths: the rest of the
+// longer holds the code page's blanks where the shorter's text ends (each side's sort orders
+// values of one length, which the same weights behind them keep). Under a key fill other than
+// a blank the sides' sorts fill with that byte, whose weights the key already holds. False,
+// nothing changed, for other keys.
+bool weighToRecordEndInCodePage(const JoinSideRun* left, JoinKeyItem* a, const JoinSideRun* right,
+                                JoinKeyItem* b, uint8_t keyFill) {
+  constexpr uint8_t kCodePageBlank = 0x40;  // the blank of every EBCDIC code page
+  const auto byTable = [](const JoinSideRun* side, const JoinKeyItem& key) {
+    return key.dataType == kTypeCharacter && key.weighed != 0 && key.weights != nullptr &&
+           key.transform == nullptr && key.byLocale == 0 && key.wideWeighed == 0 &&
+           key.weightWidth == 1 && key.padWidth == 0 && key.valueRoutine == nullptr &&
+           key.compare == nullptr && key.filledToPartner == 0 && key.comparedFilled == 0 &&
+           holdsRecordsText(side, key) &&
+           (key.kind == kJoinValueFixed || weighedWhereItLies(key));
+  };
+  uint8_t blank[4] = {};
+  const bool fixedApart =
+      a->kind == kJoinValueFixed && b->kind == kJoinValueFixed && a->length != b->length;
+  if (keyFill != ' ' || (!weighedToRecordEnd(*a) && !weighedToRecordEnd(*b) && !fixedApart) ||
+      !byTable(left, *a) || !byTable(right, *b) || sideBlank(left, blank) > 1 ||
+      sideBlank(right, blank) > 1 ||
+      !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii)) ||
+      std::memcmp(a->weights, b->weights, 256) != 0)
+    return false;
+  for (JoinKeyItem* key : {a, b}) key->padWeights[0] = key->weights[kCodePageBlank];
   return true;
 }
 
@@ -3971,9 +4028,12 @@ void vhcetij_setup(TaskDefinition* task, JoinControl* control) {
     // of the longer value against the weights of the blank its sides' sorts fill the shorter
     // with (weighToRecordEndWide). (Against a partner at a fixed place it took that partner's
     // blank above.)
-    if (a.padWidth == 0 && b.padWidth == 0)
-      weighToRecordEndWide(control->left, &control->left->keys[i], control->right,
-                           &control->right->keys[i], control->keyFillByte);
+    // (Of one-byte records of an EBCDIC code page: against the weights of the code page's blank.)
+    if (a.padWidth == 0 && b.padWidth == 0 &&
+        !weighToRecordEndWide(control->left, &control->left->keys[i], control->right,
+                              &control->right->keys[i], control->keyFillByte))
+      weighToRecordEndInCodePage(control->left, &control->left->keys[i], control->right,
+                                 &control->right->keys[i], control->keyFillByte);
     const int32_t aLength = a.kind == kJoinValueFixed ? a.length : a.weighLength;
     const int32_t bLength = b.kind == kJoinValueFixed ? b.length : b.weighLength;
     const bool sizedWhole = aWhole && bWhole && aLength > 0 && bLength > 0;

@@ -1536,7 +1536,9 @@ def keys_to_the_record_end_pair_by_their_table(work):
     UTF-16BE and UTF-32LE records folded: python3's pairs of the texts filled with the encoding's
     blank (under /PADKEY 'x' with that byte in each byte of a character), each of their bytes
     weighed by the folding table, in that order (the sides' sorts and the pairing fill a shorter
-    value with the same weights). So does such a key against a partner at a fixed place of the
+    value with the same weights); so do those of CP37USA records, their bytes folded as they
+    stand, filled with the code page's blank (the pairing filled them with the weights of ' ',
+    the sides' sorts with those of X'40': "ab" lost "ab  "). So does such a key against a partner at a fixed place of the
     whole length it may run to, its records shorter (it stopped as not built), blank-filled and
     under /PADKEY 'x', in one-byte records too: both sides' sorts and the pairing fill the
     shorter with the pad key byte, by every method (the hash join leaves such keys to the merge
@@ -1589,12 +1591,18 @@ def keys_to_the_record_end_pair_by_their_table(work):
     for encoding, codec, width, fill in (("UTF-16LE", "utf-16-le", 2, None),
                                          ("UTF-16BE", "utf-16-be", 2, None),
                                          ("UTF-32LE", "utf-32-le", 4, None),
-                                         ("UTF-16LE", "utf-16-le", 2, "x")):
+                                         ("UTF-16LE", "utf-16-le", 2, "x"),
+                                         ("CP37USA", "cp037", 1, None)):
         for side, records in sides.items():
             with open(os.path.join(work, side + ".dat"), "wb") as f:
                 f.write("".join(p + k + "\n" for k, p in records).encode(codec))
 
         def value_of(k, codec=codec, width=width, fill=fill):
+            if codec == "cp037":
+                # The code page's bytes as they stand folded (those of 'a'-'z' and 224-254).
+                return k.ljust(longest).encode(codec).translate(bytes(
+                    b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                    for b in range(256)))
             if fill is None:
                 return k.ljust(longest).encode(codec).upper()
             return k.encode(codec).ljust(longest * width, fill.encode()).upper()
@@ -1619,6 +1627,50 @@ def keys_to_the_record_end_pair_by_their_table(work):
                                                      k=6 * width + 1, r=length),
                                 {}, ways, expected, lambda g: key_of[g[:6]], codec,
                                 declined)
+
+
+def code_page_keys_of_different_lengths_pair_filled_with_its_blank(work):
+    """Keys at fixed places of 4 and 6 characters of CP37USA records, the shorter on either side,
+    under a sequence's table (ASCII FOLDED, EBCDIC) weighing the code page's bytes as they stand:
+    the shorter pairs filled with the code page's blank (X'40'), weighed too ("ab  " with "AB    "
+    folded; it paired with nothing longer: the pairing filled it with the weights of the byte
+    ' '). The pairs are python3's, in the table's order, by every method, sides sorted in memory
+    and through sortwork."""
+    rng = random.Random(6047)
+    fold = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                 for b in range(256))
+    ebcdic = bytes((bytes([b]).decode("latin-1").encode("cp500")[0] if b != 124 else 0x6A)
+                   if b < 128 else 0x3F if b < 255 else 0xFF for b in range(256))
+    table = ["ab", "AB", "ab  ", "a-", "a", "-", "", "abcd", "ABCD", "b9"]
+    sides = keyed_sides(rng, table, "aAbB9- ", 5, (("left", 800), ("right", 600)))
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    for shorter in ("left", "right"):
+        lengths = {"left": 4 if shorter == "left" else 6, "right": 6 if shorter == "left" else 4}
+        records = {side: [(k[:lengths[side]].ljust(lengths[side]), p) for k, p in sides[side]]
+                   for side in sides}
+        for side, keyed in records.items():
+            with open(os.path.join(work, side + ".dat"), "wb") as f:
+                f.write("".join(k + p + "\n" for k, p in keyed).encode("cp037"))
+        task = ("/INFILE left.dat STREAM LF ENCODING CP37USA\n/JOINKEYS lk\n"
+                "/INFILE right.dat STREAM LF ENCODING CP37USA\n/JOINKEYS rk\n"
+                f"/FIELDS lk 1 CHARACTER {lengths['left']}, lp {lengths['left'] + 1} CHARACTER 6, "
+                f"rk 1 CHARACTER {lengths['right']}, rp {lengths['right'] + 1} CHARACTER 6\n"
+                "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for sequence, weights in (("ASCII FOLDED", fold), ("EBCDIC", ebcdic)):
+            def value_of(k, weights=weights):
+                return k.ljust(6).encode("cp037").translate(weights)
+            outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+            expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+            key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"CP37USA keys of 4 and 6 characters, the {shorter} shorter, by "
+                                f"{sequence}{memory_name}", work,
+                                f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" + memory + task, {},
+                                methods, expected, lambda g: key_of[g[:6]], "cp037")
 
 
 def keys_to_the_record_end_of_one_byte_records_pair_by_the_locale(work):
@@ -1667,7 +1719,11 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     of 6 characters, on either side, both weighed as a whole: by the locale (en_US.utf8, as it
     stands and through NULLCHAR '-'; folded in de_DE.iso88591) or by a sequence's transform
     (MULTINATIONAL, ASCII NULLCHAR '-' FOLDED), in one-byte records; by the locale in CP37USA and
-    UTF-16LE records too, as the characters they hold. The partner lies at a fixed place or is a
+    UTF-16LE records too, as the characters they hold; by a sequence's table (ASCII FOLDED,
+    EBCDIC) or transform (MULTINATIONAL) in CP37USA records, over their bytes, filled with the
+    code page's blank (under a table a shorter value paired with nothing of the partner's
+    length: the pairing filled it with the weights of the byte ' ', its side's sort with those of
+    X'40'; MULTINATIONAL stopped before the run as not built). The partner lies at a fixed place or is a
     derived field of 6 characters over a delimited field. A shorter value pairs filled with blanks
     to 6 characters ("ab" with "ab    "), blanks beyond them not counting, a longer one weighed
     whole ("ab-cdef" with "abcdef" ignoring '-'). The pairs are python3's (locale.strxfrm, the
@@ -1692,9 +1748,23 @@ def keys_to_the_record_end_pair_filled_with_keys_of_a_length(work):
     one_byte = (by_locale, ignoring, folded, ("MULTINATIONAL", "C", multinational_weights),
                 ("ASCII NULLCHAR '-' FOLDED", "C",
                  lambda k: k.replace("-", "").upper().encode()))
+    # A sequence's table weighs the code page's bytes as they stand (ASCII FOLDED folds the bytes
+    # of 'a'-'z' and 224-254; EBCDIC weighs a byte below 128 as code page 500 holds its ASCII
+    # character, '|' as 0x6A, 128-254 as 0x3F): the shorter filled with the code page's blank
+    # (X'40'), weighed too, as the rest of a longer value compares against its weight.
+    fold = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
+                 for b in range(256))
+    ebcdic = bytes((bytes([b]).decode("latin-1").encode("cp500")[0] if b != 124 else 0x6A)
+                   if b < 128 else 0x3F if b < 255 else 0xFF for b in range(256))
+    code_page = tuple((sequence, "C", lambda k, t=table: k.encode("cp037").ljust(16, b"\x40")
+                       .translate(t)) for sequence, table in (("ASCII FOLDED", fold),
+                                                              ("EBCDIC", ebcdic)))
+    # MULTINATIONAL weighs them as the ISO-8859-1 characters of those bytes, filled alike.
+    code_page += (("MULTINATIONAL", "C",
+                   lambda k: multinational_weights(k.encode("cp037").decode("latin-1"))),)
     # (the records' encoding, python3's codec, the sequences)
     encodings = (("", "latin-1", one_byte),
-                 (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded)),
+                 (" ENCODING CP37USA", "cp037", (by_locale, ignoring, folded) + code_page),
                  (" ENCODING UTF-16LE", "utf-16-le", (by_locale, ignoring, folded)))
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
                {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
@@ -5377,6 +5447,77 @@ def computed_keys_of_wide_records_pair_with_derived_keys_of_a_length(work):
         locale.setlocale(locale.LC_COLLATE, "C")
 
 
+def spans_from_inside_a_field_pair_with_derived_keys_of_a_length_by_the_locale(work):
+    """A span of delimited fields of UTF-16LE records starting inside its first field and running
+    to the end of its second (1:2 - 2:, the separator between them kept) joined to a derived field
+    of 8 characters over a field of the other side (parted by ';', so that its text may hold
+    ','), under DEFAULT LOCALE (en_US.utf8), on either side: the span, read in the task's
+    characters, is weighed by the locale filled with blanks to 8 characters as the derived field
+    is ("ab,c" pairs with "ab,c" and blanks, not with "AB,C"), blanks beyond them not counting, a
+    longer span weighed whole. The pairs are python3's (locale.strxfrm of the filled text), in
+    that order, by every method, sides sorted in memory and through sortwork (it stopped before
+    the run as not built)."""
+    rng = random.Random(6043)
+    letters = "aAbB-\u00e9 "
+    size = 8
+
+    def text(longest):
+        return "".join(rng.choice(letters) for _ in range(rng.randrange(0, longest)))
+
+    def filled(k):
+        while len(k) > size and k.endswith(" "):
+            k = k[:-1]
+        return k.ljust(size)
+    fixtures = [("xab", "c"), ("xab", "c  "), ("xAB", "C"), ("xa", "bc"), ("xab", ""),
+                ("x-a", "b"), ("xabcd", "efgh"), ("xabcd", "efg")]
+    partners = ["ab,c", "ab,c    ", "AB,C", "a,bc", "ab,", "ab", "abcd,efg", "abcd,ef"]
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    try:
+        for span_side in ("left", "right"):
+            other = "right" if span_side == "left" else "left"
+            s, o = span_side[0], other[0]
+            fields = [(("x" + text(4), text(5)), "%s%05d" % (s.upper(), i))
+                      for i in range(900)]
+            fields[:len(fixtures)] = [(f, "%s%05d" % (s.upper(), i))
+                                      for i, f in enumerate(fixtures)]
+            held = [(text(9), "%s%05d" % (o.upper(), i)) for i in range(700)]
+            held[:len(partners)] = [(k, "%s%05d" % (o.upper(), i))
+                                    for i, k in enumerate(partners)]
+            records = {span_side: [(a[1:] + "," + b, p) for (a, b), p in fields],
+                       other: [(k[:size], p) for k, p in held]}
+            with open(os.path.join(work, span_side + ".w"), "wb") as f:
+                f.write("".join(f"{a},{b},{p}\n" for (a, b), p in fields).encode("utf-16-le"))
+            with open(os.path.join(work, other + ".w"), "wb") as f:
+                f.write("".join(f"{k};{p}\n" for k, p in held).encode("utf-16-le"))
+
+            def value_of(k):
+                return locale.strxfrm(filled(k))
+            outer, _ = outer_join_by_value(records["left"], records["right"], value_of)
+            expected = [line for line in outer if line[0] == "L" and line[6] == "R"]
+            key_of = {p: value_of(k) for keyed in records.values() for k, p in keyed}
+            separators = {span_side: ",", other: ";"}
+            keys = {span_side: f"{s}k", other: f"{o}g"}
+            task = ("".join(f"/INFILE {side}.w STREAM LF FIELDSEPARATOR '{separators[side]}' "
+                            f"ENCODING UTF-16LE\n/JOINKEYS {keys[side]}\n"
+                            for side in ("left", "right")) +
+                    f"/FIELDS {s}k 1:2 - 2:, {s}p 3:, {o}a 1:, {o}p 2:\n"
+                    f"/DERIVEDFIELD {o}g {o}a CHARACTER {size}\n"
+                    "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING UTF-16LE\n"
+                    "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+            for memory_name, memory in (("", ""), (", sorted through sortwork",
+                                                    "/MEMORY 1 MEGABYTES\n/WORKSPACE .\n")):
+                pairs_as_python(f"span from inside a field on the {span_side} against a derived "
+                                f"key of a length by the locale{memory_name}", work,
+                                "/COLLATINGSEQUENCE DEFAULT LOCALE\n" + memory + task,
+                                {"LC_ALL": "en_US.utf8"}, methods, expected,
+                                lambda g: key_of[g[:6]], "utf-16-le")
+    finally:
+        locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def concatenated_keys_of_little_endian_records_pair_with_their_partners(work):
     """A join key that joins two delimited fields of UTF-16LE or UTF-32LE records by + holds their
     text in the records' own byte order (it held UTF-16BE or UTF-32BE, whose bytes never pair
@@ -8876,6 +9017,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              keys_to_the_record_end_pair_by_their_table,
              keys_to_the_record_end_of_one_byte_records_pair_by_the_locale,
              keys_to_the_record_end_pair_filled_with_keys_of_a_length,
+             code_page_keys_of_different_lengths_pair_filled_with_its_blank,
              keys_to_the_record_end_of_code_page_and_wide_records_pair_by_the_locale,
              wide_keys_to_the_record_end_pair_with_delimited_and_derived_keys,
              converted_fields_pair_with_wide_keys_by_their_table,
@@ -8936,6 +9078,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              concatenated_keys_of_little_endian_records_pair_with_their_partners,
              computed_keys_of_wide_records_pair_with_derived_keys_of_a_length,
              concatenated_keys_of_a_length_pair_with_wide_keys,
+             spans_from_inside_a_field_pair_with_derived_keys_of_a_length_by_the_locale,
              computed_keys_longer_than_their_records_pair_whole,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
