@@ -134,6 +134,20 @@ bool writtenInTaskCharacters(const JoinField* field, const ValueAttributes& attr
          partnerEncoding <= kEncodingUtf32LE;
 }
 
+// The encoding the text of a value field (a derived field) keeps where its attributes give it
+// the default encoding: that of the format it is made of, when that format holds the records'
+// own text (recordsText) or, not recordsText, when it does not; -1 for other fields.
+int32_t valueFieldTextEncoding(const TaskDefinition* task, const JoinField* field,
+                               const ValueAttributes& attributes, bool recordsText) {
+  constexpr int32_t kValueField = 3;
+  const FieldDefinition* f = field->checkedField;
+  if (f == nullptr || f->kind != kValueField || attributes.dataType != 0 ||
+      static_cast<int32_t>(attributes.encoding) != kEncodingDefaultAscii ||
+      attributes.format == nullptr || vh_holds_records_text(task, attributes.format) != recordsText)
+    return -1;
+  return getFieldEncoding(0, attributes.format);
+}
+
 // The encoding a join field's text is held in: for a value field whose attributes give it the
 // default encoding while its values keep the text of an encoding of its own that is not the
 // records' (a function of a field naming UTF-8, UTF-16, UTF-32 or an EBCDIC code page), that
@@ -141,14 +155,8 @@ bool writtenInTaskCharacters(const JoinField* field, const ValueAttributes& attr
 // of them, one in the records' own text.)
 int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
                              const ValueAttributes& attributes) {
-  constexpr int32_t kValueField = 3;
   const auto given = static_cast<int32_t>(attributes.encoding);
-  const FieldDefinition* f = field->checkedField;
-  if (f == nullptr || f->kind != kValueField || attributes.dataType != 0 ||
-      given != kEncodingDefaultAscii || attributes.format == nullptr ||
-      vh_holds_records_text(task, attributes.format))
-    return given;
-  const int32_t own = getFieldEncoding(0, attributes.format);
+  const int32_t own = valueFieldTextEncoding(task, field, attributes, false);
   return convertedIntoTaskCharacters(own) || own == kEncodingUtf8 ? own : given;
 }
 
@@ -158,14 +166,8 @@ int32_t computedTextEncoding(const TaskDefinition* task, const JoinField* field,
 // encoding of its own, not the records', see computedTextEncoding).
 int32_t wideTextEncoding(const TaskDefinition* task, const JoinField* field,
                          const ValueAttributes& attributes) {
-  constexpr int32_t kValueField = 3;
   const auto given = static_cast<int32_t>(attributes.encoding);
-  const FieldDefinition* f = field->checkedField;
-  if (f == nullptr || f->kind != kValueField || attributes.dataType != 0 ||
-      given != kEncodingDefaultAscii || attributes.format == nullptr ||
-      !vh_holds_records_text(task, attributes.format))
-    return given;
-  const int32_t own = getFieldEncoding(0, attributes.format);
+  const int32_t own = valueFieldTextEncoding(task, field, attributes, true);
   return own >= kEncodingUtf16 && own <= kEncodingUtf32LE ? own : given;
 }
 

@@ -3257,6 +3257,30 @@ bool concatenatedFixedFields(const ProcessingDescriptor* d) {
          concatenatedFixedFields(d->slot[2].descriptor);
 }
 
+// A key weighed (by weigh) against a value the task names over text of records of two- or
+// four-byte characters (running to each record's end, or of a length) weighed a byte at a time
+// by a sequence's table where it lies (weighedWhereItLies), as against a partner at a fixed place
+// of the records' blank: only the partner's pad weights change. False, nothing changed, for
+// other partners or where weigh declines.
+bool weighAsPlacedPartner(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* partnerSide,
+                          JoinKeyItem* partner, uint8_t keyFill,
+                          bool (*weigh)(JoinSideRun*, JoinKeyItem*, const JoinSideRun*,
+                                        JoinKeyItem*, uint8_t)) {
+  uint8_t blank[4] = {};
+  const int32_t width = sideBlank(partnerSide, blank);
+  if (!weighedWhereItLies(*partner) || width <= 1 || !holdsRecordsText(partnerSide, *partner) ||
+      partner->padWidth != 0)
+    return false;
+  JoinKeyItem asFixed = *partner;
+  asFixed.kind = kJoinValueFixed;
+  asFixed.fillWidth = width;
+  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
+  if (!weigh(side, key, partnerSide, &asFixed, keyFill)) return false;
+  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
+  partner->padWidth = asFixed.padWidth;
+  return true;
+}
+
 // A key the task computes of a length of its own by + of fields of a length at fixed places
 // (concatenatedFixedFields) over text of its records of two- or four-byte characters, whose
 // sequence's table its side's sort leaves out (JoinKeyItem::wideTable), whose partner lies at a
@@ -3279,19 +3303,7 @@ bool weighComputedWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* p
   // So is it against a value the task names over such text (running to each record's end, or of
   // a length) weighed so where it lies, as against a partner at a fixed place of the records'
   // blank (weighByPlacedPartnersTable): only the partner's pad weights change.
-  uint8_t blank[4] = {};
-  const int32_t width = sideBlank(partnerSide, blank);
-  if (!weighedWhereItLies(*partner) || width <= 1 || !holdsRecordsText(partnerSide, *partner) ||
-      partner->padWidth != 0)
-    return false;
-  JoinKeyItem asFixed = *partner;
-  asFixed.kind = kJoinValueFixed;
-  asFixed.fillWidth = width;
-  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
-  if (!weighFilledWide(side, key, partnerSide, &asFixed, keyFill)) return false;
-  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
-  partner->padWidth = asFixed.padWidth;
-  return true;
+  return weighAsPlacedPartner(side, key, partnerSide, partner, keyFill, &weighFilledWide);
 }
 
 // A key the task computes of a length of its own by + of fields of a length at fixed places
@@ -3477,21 +3489,8 @@ bool collateRecordEndsAtOwnLength(const JoinSideRun* left, JoinKeyItem* a,
 bool weighByPlacedPartnersTable(JoinSideRun* side, JoinKeyItem* key,
                                 const JoinSideRun* partnerSide, JoinKeyItem* partner,
                                 uint8_t keyFill) {
-  uint8_t blank[4] = {};
-  const int32_t width = sideBlank(partnerSide, blank);
-  if (key->kind != kJoinValueDelimited || !weighedWhereItLies(*partner) || width <= 1 ||
-      !holdsRecordsText(partnerSide, *partner) || partner->padWidth != 0)
-    return false;
-  // Weighed as a partner at a fixed place of the records' blank is: only its pad weights
-  // change.
-  JoinKeyItem asFixed = *partner;
-  asFixed.kind = kJoinValueFixed;
-  asFixed.fillWidth = width;
-  std::memcpy(asFixed.fillCharacter, blank, sizeof blank);
-  if (!weighByPartnersTable(side, key, partnerSide, &asFixed, keyFill)) return false;
-  std::memcpy(partner->padWeights, asFixed.padWeights, sizeof partner->padWeights);
-  partner->padWidth = asFixed.padWidth;
-  return true;
+  if (key->kind != kJoinValueDelimited) return false;
+  return weighAsPlacedPartner(side, key, partnerSide, partner, keyFill, &weighByPartnersTable);
 }
 
 // The stack of the output leg's thread, which a data-size limit counts whole: none without such
