@@ -2493,6 +2493,18 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
 
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 bool heldText(const JoinSideRun* side, const JoinKeyItem& key);
+bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key);
+
+// 1 when a key is its records' own text at a fixed place running to each record's end (no
+// length of its own): its side's sort compares its values filled with the key fill byte (the
+// encoding's blank in records of two- or four-byte characters) to the longer's length, as two
+// such keys pair.
+bool textToRecordEnd(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
+         key.dataType == kTypeCharacter && side->keysBySource == nullptr &&
+         holdsRecordsText(side, key);
+}
 
 // 1 when a key the task computes without a length (computedWithoutLength) of records of two or
 // four bytes a character is its text read in the task's characters (the join check's conversion
@@ -2533,7 +2545,8 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
   if (!(plain(side, *key) || (held && plainHeld(*key))) ||
       !(plain(partnerSide, partner) || (held && plainHeld(partner))) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0 && !held) ||
+       computedOfALength(partnerSide, partner) == 0 && !held &&
+       !textToRecordEnd(partnerSide, partner)) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
@@ -2576,7 +2589,8 @@ bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSide
            k.weightWidth == width;
   };
   if (!asItStands(side, *key) || !asItStands(partnerSide, partner) ||
-      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       !textToRecordEnd(partnerSide, partner)) ||
       partner.weightWidth != key->weightWidth ||
       std::memcmp(partner.padWeights, key->padWeights, static_cast<size_t>(key->weightWidth)) != 0)
     return false;
@@ -2642,7 +2656,7 @@ bool weighFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* p
   };
   if (!byTable(side, *key) || !byTable(partnerSide, partner) || !sameTable(partner) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0))
+       computedOfALength(partnerSide, partner) == 0 && !textToRecordEnd(partnerSide, partner)))
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
         return byTable(partnerSide, own) && sameTable(own);
@@ -2990,11 +3004,13 @@ bool weighFilledWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* par
       (key->wideTable != nullptr && key->wideTableWidth != 1) || key->valueRoutine != nullptr ||
       key->compare != nullptr || key->dataType != kTypeCharacter || key->joiner != nullptr ||
       key->filledToPartner != 0 ||
-      side->keysBySource != nullptr || width <= 1 || partner->kind != kJoinValueFixed ||
+      side->keysBySource != nullptr || width <= 1 ||
+      (partner->kind != kJoinValueFixed && !textToRecordEnd(partnerSide, *partner)) ||
       partner->weighed == 0 || partner->weights == nullptr || partner->transform != nullptr ||
       partner->byLocale != 0 || partner->weightWidth != 1 || partner->wideTable != nullptr ||
-      partner->fillWidth != width ||
-      std::memcmp(partner->fillCharacter, blank, static_cast<size_t>(width)) != 0 ||
+      ((partner->fillWidth != width ||
+        std::memcmp(partner->fillCharacter, blank, static_cast<size_t>(width)) != 0) &&
+       !(partner->fillWidth == 0 && textToRecordEnd(partnerSide, *partner))) ||
       (key->wideTable != nullptr && std::memcmp(key->wideTable, partner->weights, 256) != 0) ||
       partnerSide->keysBySource != nullptr || side->context->keyFillByte != keyFill)
     return false;
