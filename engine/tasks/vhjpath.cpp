@@ -2614,7 +2614,15 @@ bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSide
 // value's weights whole). False otherwise (the run stops then; the partner may have changed).
 bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
                                JoinSideRun* partnerSide, JoinKeyItem* partner) {
-  if (partner->kind != kJoinValueDelimited || partner->joiner != nullptr ||
+  uint8_t blank[4] = {};
+  // Text at a fixed place running to each record's end of one-byte characters weighed so: its
+  // side's sort collates its values at their own lengths too.
+  const bool toEnd =
+      textToRecordEnd(partnerSide, *partner) && partner->valueRoutine == nullptr &&
+      (partner->byLocale != 0 || partner->transform != nullptr) &&
+      sideBlank(partnerSide, blank) <= 1 &&
+      !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+  if ((partner->kind != kJoinValueDelimited && !toEnd) || partner->joiner != nullptr ||
       partner->wideLocale.width > 1 ||
       (side->scanInfo != nullptr && side->scanInfo->width > 1) ||
       (partnerSide->scanInfo != nullptr && partnerSide->scanInfo->width > 1) ||
@@ -2622,6 +2630,18 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
     return false;
   JoinKeyItem collated = *key;
   if (!collateAtOwnLength(&collated)) return false;
+  if (toEnd) {
+    JoinKeyItem collatedPartner = *partner;
+    if (!collateAtOwnLength(&collatedPartner) ||
+        collatedPartner.valueRoutine != collated.valueRoutine)
+      return false;
+    const auto* own = static_cast<const CollationTable*>(collated.valueParameter);
+    const auto* other = static_cast<const CollationTable*>(collatedPartner.valueParameter);
+    if (own != other && !sameWeights(own, other)) return false;
+    *key = collated;
+    *partner = collatedPartner;
+    return true;
+  }
   if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
     return false;
   if (!collatedValues(*partner) || partner->valueRoutine != collated.valueRoutine) return false;

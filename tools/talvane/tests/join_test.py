@@ -5822,33 +5822,52 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
 def computed_keys_without_a_length_pair_with_text_to_the_records_end(work):
     """A join key the task computes without a length (Trim(ra) + rb, or Trim(ra) alone) against
     text at a fixed place running to each record's end (no length), of one-byte and of UTF-16LE
-    records, with no sequence, MULTINATIONAL or ASCII FOLDED ("ab" with "AB"): neither key has a
-    length, so the shorter value pairs with the longer filled with blanks of the records' encoding
-    ("ab" with "ab  ", not with "ab\t"), as both sides' sorts fill them. python3's pairs; every
-    join method (a merge join misses pairs when the sides' orders differ), in memory and through
-    sortwork."""
+    records. Compared as they stand or weighed by a table of one weight a byte (no sequence,
+    ASCII FOLDED, MULTINATIONAL of UTF-16LE), neither key has a length, so the shorter value
+    pairs with the longer filled with blanks of the records' encoding ("ab" with "ab  ", not with
+    "ab\t"; "ab" with "AB " folded), as both sides' sorts fill them. Weighed as a whole in
+    one-byte records (the locale as it stands or ignoring '-', MULTINATIONAL), the text to the
+    record's end is collated at its own length on its side's sort, and so is the computed value
+    ("ab" not with "ab "; "a-b" with "ab" ignoring '-'), as python3's strxfrm says. python3's
+    pairs; every join method (a merge join misses pairs when the sides' orders differ), in memory
+    and through sortwork."""
     rng = random.Random(53)
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
                {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    filled = lambda k: k.rstrip(" ")
+    folded = lambda k: k.rstrip(" ").upper()
+    as_it_stands = lambda k: k
+    by_locale = lambda k: locale.strxfrm(k)
+    unhyphened = lambda k: locale.strxfrm(k.replace("-", ""))
     cases = (
-        # (name, records' encoding, sequence, computed key, records a side, /MEMORY)
-        ("one-byte, no sequence", None, None, "Trim(ra) + rb", 400, None),
-        ("one-byte, Trim alone", None, None, "Trim(ra)", 400, None),
-        ("one-byte, ASCII FOLDED", None, "ASCII FOLDED", "Trim(ra) + rb", 400, None),
-        ("UTF-16LE, no sequence", "UTF-16LE", None, "Trim(ra) + rb", 400, None),
-        ("UTF-16LE, ASCII FOLDED", "UTF-16LE", "ASCII FOLDED", "Trim(ra) + rb", 400, None),
-        ("UTF-16LE, Trim alone", "UTF-16LE", None, "Trim(ra)", 400, None),
-        ("UTF-16LE, MULTINATIONAL", "UTF-16LE", "MULTINATIONAL", "Trim(ra) + rb", 400, None),
-        ("one-byte through sortwork", None, None, "Trim(ra) + rb", 40000, 1),
+        # (name, records' encoding, sequence, computed key, records a side, /MEMORY, the value
+        #  values pair by)
+        ("one-byte, no sequence", None, None, "Trim(ra) + rb", 400, None, filled),
+        ("one-byte, Trim alone", None, None, "Trim(ra)", 400, None, filled),
+        ("one-byte, ASCII FOLDED", None, "ASCII FOLDED", "Trim(ra) + rb", 400, None, folded),
+        ("one-byte, MULTINATIONAL", None, "MULTINATIONAL", "Trim(ra) + rb", 400, None,
+         as_it_stands),
+        ("one-byte, LOCALE", None, "LOCALE", "Trim(ra) + rb", 400, None, by_locale),
+        ("one-byte, LOCALE NULLCHAR '-'", None, "LOCALE NULLCHAR '-'", "Trim(ra) + rb", 400,
+         None, unhyphened),
+        ("UTF-16LE, no sequence", "UTF-16LE", None, "Trim(ra) + rb", 400, None, filled),
+        ("UTF-16LE, Trim alone", "UTF-16LE", None, "Trim(ra)", 400, None, filled),
+        ("UTF-16LE, ASCII FOLDED", "UTF-16LE", "ASCII FOLDED", "Trim(ra) + rb", 400, None,
+         folded),
+        ("UTF-16LE, MULTINATIONAL", "UTF-16LE", "MULTINATIONAL", "Trim(ra) + rb", 400, None,
+         filled),
+        ("one-byte through sortwork", None, None, "Trim(ra) + rb", 40000, 1, filled),
+        ("one-byte, LOCALE through sortwork", None, "LOCALE", "Trim(ra) + rb", 40000, 1,
+         by_locale),
     )
-    letters = "aAb \t"
-    for name, encoding, sequence, computed, count, memory in cases:
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for name, encoding, sequence, computed, count, memory, pair_by in cases:
         codec = "utf-16-le" if encoding else "latin-1"
-        lefts = ["".join(rng.choice(letters) for _ in range(rng.randint(0, 7))).lstrip("\t")
+        lefts = ["".join(rng.choice("aAb \t-") for _ in range(rng.randint(0, 7))).lstrip("\t")
                  for _ in range(count)]
-        rights = [("".join(rng.choice("ab ") for _ in range(3)),
-                   "".join(rng.choice("ab ") for _ in range(3))) for _ in range(count)]
+        rights = [("".join(rng.choice("ab -") for _ in range(3)),
+                   "".join(rng.choice("ab -") for _ in range(3))) for _ in range(count)]
         with open(os.path.join(work, "left.in"), "wb") as f:
             f.write("".join("L%05d%s\n" % (i, k) for i, k in enumerate(lefts)).encode(codec))
         with open(os.path.join(work, "right.in"), "wb") as f:
@@ -5856,12 +5875,11 @@ def computed_keys_without_a_length_pair_with_text_to_the_records_end(work):
                     .encode(codec))
         value = (lambda a, b: a.strip(" ") + b) if "rb" in computed else \
             (lambda a, b: a.strip(" "))
-        folded = (lambda t: t.upper()) if sequence == "ASCII FOLDED" else (lambda t: t)
         by_key = {}
         for j, (a, b) in enumerate(rights):
-            by_key.setdefault(folded(value(a, b).rstrip(" ")), []).append("R%05d" % j)
+            by_key.setdefault(pair_by(value(a, b)), []).append("R%05d" % j)
         expected = sorted("L%05d%s" % (i, r) for i, k in enumerate(lefts)
-                          for r in by_key.get(folded(k.rstrip(" ")), []))
+                          for r in by_key.get(pair_by(k), []))
         enc = f" ENCODING {encoding}" if encoding else ""
         w = 2 if encoding else 1  # (places and lengths count bytes)
         task = ((f"/MEMORY {memory} MEGABYTES\n" if memory else "") +
@@ -5878,7 +5896,7 @@ def computed_keys_without_a_length_pair_with_text_to_the_records_end(work):
             out = os.path.join(work, "out.txt")
             if os.path.exists(out):
                 os.remove(out)
-            status, errors = run(work, task, method)
+            status, errors = run(work, task, dict(method, LC_ALL="en_US.utf8"))
             if status != 0:
                 fail(case, errors[-400:])
                 continue
@@ -5886,6 +5904,7 @@ def computed_keys_without_a_length_pair_with_text_to_the_records_end(work):
             if got != expected:
                 fail(case, f"{len(got)} pairs, {len(expected)} expected; "
                            f"first apart {sorted(set(got) ^ set(expected))[:4]}")
+    locale.setlocale(locale.LC_COLLATE, "C")
 
 
 def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(work):
