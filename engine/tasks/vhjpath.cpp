@@ -2516,8 +2516,9 @@ bool readInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
 }
 
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
-// whose partner is a text delimited, at a fixed place or computed of one length
-// (computedOfALength) compared as it stands too, of one-byte characters, or both in the task's
+// whose partner is a text delimited, at a fixed place (of a length or running to each record's
+// end: textToRecordEnd) or computed of one length (computedOfALength) compared as it stands too,
+// of one-byte characters, or both in the task's
 // characters (such a key of records of two or four bytes a character read in them beside a
 // derived field of a length held in them, la + lb against g ra CHARACTER 8): the pairing compares
 // them as bytes filled with the key fill byte to the longer value's length ("AB" pairs with
@@ -2571,7 +2572,8 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
 // A key the task computes without a length (computedWithoutLength) in records of two- or four-
 // byte characters, compared as it stands, whose partner is a delimited key or a key at a fixed
 // place of such records compared as it stands too: the computed value holds the text in the
-// records' encoding (every source of a task is in one), as the partner does, and both compare as
+// records' encoding (every source of a task is in one), as the partner does (of a length or
+// running to each record's end), and both compare as
 // bytes, the rest of the longer against the fill character of that encoding (the blank, or the
 // key fill byte in each of its bytes: padWeights), as the partner's sort fills its values ("AB"
 // pairs with "AB" and a blank); the key's side's sort compares the values it keeps whole so
@@ -2609,9 +2611,11 @@ bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSide
 // a sequence's transform, whose partner is a delimited field collated the same way, in one-byte
 // characters: a field without a length of its own, collated at its own length
 // (collateToFieldEnd), or within one field at a given length, then collated at its own length
-// within it (collateAsPartner, its side's sort ordering it so). Both compare by the collating
-// routine at the values' own lengths, as both sides' sorts order them (the key's side keeps each
-// value's weights whole). False otherwise (the run stops then; the partner may have changed).
+// within it (collateAsPartner, its side's sort ordering it so), or text at a fixed place running
+// to each record's end (its side's sort collates it at its own length). Both compare by the
+// collating routine at the values' own lengths, as both sides' sorts order them (the key's side
+// keeps each value's weights whole). False otherwise (the run stops then; the partner may have
+// changed).
 bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
                                JoinSideRun* partnerSide, JoinKeyItem* partner) {
   uint8_t blank[4] = {};
@@ -2653,8 +2657,9 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
 }
 
 // A key the task computes without a length (computedWithoutLength) weighed by a sequence's
-// table of one weight a byte, whose partner is a text delimited, at a fixed place or computed of
-// one length weighed by the same table, of one-byte characters: the pairing compares the weights
+// table of one weight a byte, whose partner is a text delimited, at a fixed place (of a length or
+// to each record's end) or computed of one length weighed by the same table, of one-byte
+// characters: the pairing compares the weights
 // of both, the rest of the longer against the weights of the key fill byte (padWeights), as the
 // partner's sort compares its values ("ab" pairs with "AB  " folded); the key's side's sort
 // compares the weights it keeps whole so filled too (comparedFilled). False, the key left alone,
@@ -3008,8 +3013,9 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
 
 // A key the task computes without a length (computedWithoutLength) in records of two- or four-
 // byte characters, whose sequence's table of one weight a byte its side's sort leaves out
-// (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records and is weighed a
-// byte at a time by that table where it lies: the computed value holds the text in the records'
+// (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records (of a length, or
+// running to each record's end, whose side's sort fills it so) and is weighed a byte at a time by
+// that table where it lies: the computed value holds the text in the records'
 // encoding, as the partner does, and is weighed by the table a byte at a time too, in the pairing
 // and on its side's sort (kKeyWeighedWide), the rest of the longer against the weights of the
 // encoding's blank (or of the key fill byte in each byte of a character), each of its bytes
