@@ -2493,6 +2493,18 @@ bool everyInputsKey(const JoinSideRun* side, const JoinKeyItem& key, Test test) 
 
 bool heldInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key);
 bool heldText(const JoinSideRun* side, const JoinKeyItem& key);
+bool holdsRecordsText(const JoinSideRun* side, const JoinKeyItem& key);
+
+// 1 when a key is its records' own text at a fixed place running to each record's end (no
+// length of its own): its side's sort compares its values filled with the key fill byte (the
+// encoding's blank in records of two- or four-byte characters) to the longer's length, as two
+// such keys pair.
+bool textToRecordEnd(const JoinSideRun* side, const JoinKeyItem& key) {
+  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
+         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
+         key.dataType == kTypeCharacter && side->keysBySource == nullptr &&
+         holdsRecordsText(side, key);
+}
 
 // 1 when a key the task computes without a length (computedWithoutLength) of records of two or
 // four bytes a character is its text read in the task's characters (the join check's conversion
@@ -2504,8 +2516,9 @@ bool readInTaskCharacters(const JoinSideRun* side, const JoinKeyItem& key) {
 }
 
 // A key the task computes without a length (computedWithoutLength) compared as it stands,
-// whose partner is a text delimited, at a fixed place or computed of one length
-// (computedOfALength) compared as it stands too, of one-byte characters, or both in the task's
+// whose partner is a text delimited, at a fixed place (of a length or running to each record's
+// end: textToRecordEnd) or computed of one length (computedOfALength) compared as it stands too,
+// of one-byte characters, or both in the task's
 // characters (such a key of records of two or four bytes a character read in them beside a
 // derived field of a length held in them, la + lb against g ra CHARACTER 8): the pairing compares
 // them as bytes filled with the key fill byte to the longer value's length ("AB" pairs with
@@ -2533,7 +2546,8 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
   if (!(plain(side, *key) || (held && plainHeld(*key))) ||
       !(plain(partnerSide, partner) || (held && plainHeld(partner))) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0 && !held) ||
+       computedOfALength(partnerSide, partner) == 0 && !held &&
+       !textToRecordEnd(partnerSide, partner)) ||
       partner.joiner != nullptr || partner.atOwnLength != 0 || partner.filledToPartner != 0)
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
@@ -2558,7 +2572,8 @@ bool compareFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun*
 // A key the task computes without a length (computedWithoutLength) in records of two- or four-
 // byte characters, compared as it stands, whose partner is a delimited key or a key at a fixed
 // place of such records compared as it stands too: the computed value holds the text in the
-// records' encoding (every source of a task is in one), as the partner does, and both compare as
+// records' encoding (every source of a task is in one), as the partner does (of a length or
+// running to each record's end), and both compare as
 // bytes, the rest of the longer against the fill character of that encoding (the blank, or the
 // key fill byte in each of its bytes: padWeights), as the partner's sort fills its values ("AB"
 // pairs with "AB" and a blank); the key's side's sort compares the values it keeps whole so
@@ -2576,7 +2591,8 @@ bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSide
            k.weightWidth == width;
   };
   if (!asItStands(side, *key) || !asItStands(partnerSide, partner) ||
-      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed) ||
+      (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
+       !textToRecordEnd(partnerSide, partner)) ||
       partner.weightWidth != key->weightWidth ||
       std::memcmp(partner.padWeights, key->padWeights, static_cast<size_t>(key->weightWidth)) != 0)
     return false;
@@ -2595,12 +2611,22 @@ bool compareFilledWide(const JoinSideRun* side, JoinKeyItem* key, const JoinSide
 // a sequence's transform, whose partner is a delimited field collated the same way, in one-byte
 // characters: a field without a length of its own, collated at its own length
 // (collateToFieldEnd), or within one field at a given length, then collated at its own length
-// within it (collateAsPartner, its side's sort ordering it so). Both compare by the collating
-// routine at the values' own lengths, as both sides' sorts order them (the key's side keeps each
-// value's weights whole). False otherwise (the run stops then; the partner may have changed).
+// within it (collateAsPartner, its side's sort ordering it so), or text at a fixed place running
+// to each record's end (its side's sort collates it at its own length). Both compare by the
+// collating routine at the values' own lengths, as both sides' sorts order them (the key's side
+// keeps each value's weights whole). False otherwise (the run stops then; the partner may have
+// changed).
 bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
                                JoinSideRun* partnerSide, JoinKeyItem* partner) {
-  if (partner->kind != kJoinValueDelimited || partner->joiner != nullptr ||
+  uint8_t blank[4] = {};
+  // Text at a fixed place running to each record's end of one-byte characters weighed so: its
+  // side's sort collates its values at their own lengths too.
+  const bool toEnd =
+      textToRecordEnd(partnerSide, *partner) && partner->valueRoutine == nullptr &&
+      (partner->byLocale != 0 || partner->transform != nullptr) &&
+      sideBlank(partnerSide, blank) <= 1 &&
+      !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
+  if ((partner->kind != kJoinValueDelimited && !toEnd) || partner->joiner != nullptr ||
       partner->wideLocale.width > 1 ||
       (side->scanInfo != nullptr && side->scanInfo->width > 1) ||
       (partnerSide->scanInfo != nullptr && partnerSide->scanInfo->width > 1) ||
@@ -2608,6 +2634,18 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
     return false;
   JoinKeyItem collated = *key;
   if (!collateAtOwnLength(&collated)) return false;
+  if (toEnd) {
+    JoinKeyItem collatedPartner = *partner;
+    if (!collateAtOwnLength(&collatedPartner) ||
+        collatedPartner.valueRoutine != collated.valueRoutine)
+      return false;
+    const auto* own = static_cast<const CollationTable*>(collated.valueParameter);
+    const auto* other = static_cast<const CollationTable*>(collatedPartner.valueParameter);
+    if (own != other && !sameWeights(own, other)) return false;
+    *key = collated;
+    *partner = collatedPartner;
+    return true;
+  }
   if (partner->delimitedPosition[4] >= 0 && !collateAsPartner(partnerSide, partner, collated))
     return false;
   if (!collatedValues(*partner) || partner->valueRoutine != collated.valueRoutine) return false;
@@ -2619,8 +2657,9 @@ bool collateAsDelimitedPartner(const JoinSideRun* side, JoinKeyItem* key,
 }
 
 // A key the task computes without a length (computedWithoutLength) weighed by a sequence's
-// table of one weight a byte, whose partner is a text delimited, at a fixed place or computed of
-// one length weighed by the same table, of one-byte characters: the pairing compares the weights
+// table of one weight a byte, whose partner is a text delimited, at a fixed place (of a length or
+// to each record's end) or computed of one length weighed by the same table, of one-byte
+// characters: the pairing compares the weights
 // of both, the rest of the longer against the weights of the key fill byte (padWeights), as the
 // partner's sort compares its values ("ab" pairs with "AB  " folded); the key's side's sort
 // compares the weights it keeps whole so filled too (comparedFilled). False, the key left alone,
@@ -2642,7 +2681,7 @@ bool weighFilled(const JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* p
   };
   if (!byTable(side, *key) || !byTable(partnerSide, partner) || !sameTable(partner) ||
       (partner.kind != kJoinValueDelimited && partner.kind != kJoinValueFixed &&
-       computedOfALength(partnerSide, partner) == 0))
+       computedOfALength(partnerSide, partner) == 0 && !textToRecordEnd(partnerSide, partner)))
     return false;
   if (!everyInputsKey(partnerSide, partner, [&](const JoinKeyItem& own) {
         return byTable(partnerSide, own) && sameTable(own);
@@ -2996,8 +3035,9 @@ bool weighByPartnersTable(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun
 
 // A key the task computes without a length (computedWithoutLength) in records of two- or four-
 // byte characters, whose sequence's table of one weight a byte its side's sort leaves out
-// (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records and is weighed a
-// byte at a time by that table where it lies: the computed value holds the text in the records'
+// (JoinKeyItem::wideTable), whose partner lies at a fixed place of such records (of a length, or
+// running to each record's end, whose side's sort fills it so) and is weighed a byte at a time by
+// that table where it lies: the computed value holds the text in the records'
 // encoding, as the partner does, and is weighed by the table a byte at a time too, in the pairing
 // and on its side's sort (kKeyWeighedWide), the rest of the longer against the weights of the
 // encoding's blank (or of the key fill byte in each byte of a character), each of its bytes
@@ -3012,11 +3052,13 @@ bool weighFilledWide(JoinSideRun* side, JoinKeyItem* key, const JoinSideRun* par
       (key->wideTable != nullptr && key->wideTableWidth != 1) || key->valueRoutine != nullptr ||
       key->compare != nullptr || key->dataType != kTypeCharacter || key->joiner != nullptr ||
       key->filledToPartner != 0 ||
-      side->keysBySource != nullptr || width <= 1 || partner->kind != kJoinValueFixed ||
+      side->keysBySource != nullptr || width <= 1 ||
+      (partner->kind != kJoinValueFixed && !textToRecordEnd(partnerSide, *partner)) ||
       partner->weighed == 0 || partner->weights == nullptr || partner->transform != nullptr ||
       partner->byLocale != 0 || partner->weightWidth != 1 || partner->wideTable != nullptr ||
-      partner->fillWidth != width ||
-      std::memcmp(partner->fillCharacter, blank, static_cast<size_t>(width)) != 0 ||
+      ((partner->fillWidth != width ||
+        std::memcmp(partner->fillCharacter, blank, static_cast<size_t>(width)) != 0) &&
+       !(partner->fillWidth == 0 && textToRecordEnd(partnerSide, *partner))) ||
       (key->wideTable != nullptr && std::memcmp(key->wideTable, partner->weights, 256) != 0) ||
       partnerSide->keysBySource != nullptr || side->context->keyFillByte != keyFill)
     return false;

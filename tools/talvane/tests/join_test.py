@@ -5960,6 +5960,94 @@ def computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys(wor
                                records, expected, lambda k: k.rstrip(fill))
 
 
+def computed_keys_without_a_length_pair_with_text_to_the_records_end(work):
+    """A join key the task computes without a length (Trim(ra) + rb, or Trim(ra) alone) against
+    text at a fixed place running to each record's end (no length), of one-byte and of UTF-16LE
+    records. Compared as they stand or weighed by a table of one weight a byte (no sequence,
+    ASCII FOLDED, MULTINATIONAL of UTF-16LE), neither key has a length, so the shorter value
+    pairs with the longer filled with blanks of the records' encoding ("ab" with "ab  ", not with
+    "ab\t"; "ab" with "AB " folded), as both sides' sorts fill them. Weighed as a whole in
+    one-byte records (the locale as it stands or ignoring '-', MULTINATIONAL), the text to the
+    record's end is collated at its own length on its side's sort, and so is the computed value
+    ("ab" not with "ab "; "a-b" with "ab" ignoring '-'), as python3's strxfrm says. python3's
+    pairs; every join method (a merge join misses pairs when the sides' orders differ), in memory
+    and through sortwork."""
+    rng = random.Random(53)
+    methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
+               {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
+               {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
+    filled = lambda k: k.rstrip(" ")
+    folded = lambda k: k.rstrip(" ").upper()
+    as_it_stands = lambda k: k
+    by_locale = lambda k: locale.strxfrm(k)
+    unhyphened = lambda k: locale.strxfrm(k.replace("-", ""))
+    cases = (
+        # (name, records' encoding, sequence, computed key, records a side, /MEMORY, the value
+        #  values pair by)
+        ("one-byte, no sequence", None, None, "Trim(ra) + rb", 400, None, filled),
+        ("one-byte, Trim alone", None, None, "Trim(ra)", 400, None, filled),
+        ("one-byte, ASCII FOLDED", None, "ASCII FOLDED", "Trim(ra) + rb", 400, None, folded),
+        ("one-byte, MULTINATIONAL", None, "MULTINATIONAL", "Trim(ra) + rb", 400, None,
+         as_it_stands),
+        ("one-byte, LOCALE", None, "LOCALE", "Trim(ra) + rb", 400, None, by_locale),
+        ("one-byte, LOCALE NULLCHAR '-'", None, "LOCALE NULLCHAR '-'", "Trim(ra) + rb", 400,
+         None, unhyphened),
+        ("UTF-16LE, no sequence", "UTF-16LE", None, "Trim(ra) + rb", 400, None, filled),
+        ("UTF-16LE, Trim alone", "UTF-16LE", None, "Trim(ra)", 400, None, filled),
+        ("UTF-16LE, ASCII FOLDED", "UTF-16LE", "ASCII FOLDED", "Trim(ra) + rb", 400, None,
+         folded),
+        ("UTF-16LE, MULTINATIONAL", "UTF-16LE", "MULTINATIONAL", "Trim(ra) + rb", 400, None,
+         filled),
+        ("one-byte through sortwork", None, None, "Trim(ra) + rb", 40000, 1, filled),
+        ("one-byte, LOCALE through sortwork", None, "LOCALE", "Trim(ra) + rb", 40000, 1,
+         by_locale),
+    )
+    locale.setlocale(locale.LC_COLLATE, "en_US.utf8")
+    for name, encoding, sequence, computed, count, memory, pair_by in cases:
+        codec = "utf-16-le" if encoding else "latin-1"
+        lefts = ["".join(rng.choice("aAb \t-") for _ in range(rng.randint(0, 7))).lstrip("\t")
+                 for _ in range(count)]
+        rights = [("".join(rng.choice("ab -") for _ in range(3)),
+                   "".join(rng.choice("ab -") for _ in range(3))) for _ in range(count)]
+        with open(os.path.join(work, "left.in"), "wb") as f:
+            f.write("".join("L%05d%s\n" % (i, k) for i, k in enumerate(lefts)).encode(codec))
+        with open(os.path.join(work, "right.in"), "wb") as f:
+            f.write("".join("R%05d%s%s\n" % (i, a, b) for i, (a, b) in enumerate(rights))
+                    .encode(codec))
+        value = (lambda a, b: a.strip(" ") + b) if "rb" in computed else \
+            (lambda a, b: a.strip(" "))
+        by_key = {}
+        for j, (a, b) in enumerate(rights):
+            by_key.setdefault(pair_by(value(a, b)), []).append("R%05d" % j)
+        expected = sorted("L%05d%s" % (i, r) for i, k in enumerate(lefts)
+                          for r in by_key.get(pair_by(k), []))
+        enc = f" ENCODING {encoding}" if encoding else ""
+        w = 2 if encoding else 1  # (places and lengths count bytes)
+        task = ((f"/MEMORY {memory} MEGABYTES\n" if memory else "") +
+                (f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else "") +
+                f"/INFILE left.in STREAM LF{enc}\n/JOINKEYS lk\n"
+                f"/INFILE right.in STREAM LF{enc}\n/DERIVEDFIELD rk FUNCTIONCALL {computed}\n"
+                f"/JOINKEYS rk\n/FIELDS lp 1 CHARACTER {6 * w}, lk {6 * w + 1} CHARACTER, "
+                f"rp 1 CHARACTER {6 * w}, ra {6 * w + 1} CHARACTER {3 * w}, "
+                f"rb {9 * w + 1} CHARACTER {3 * w}\n"
+                f"/OUTFILE out.txt OVERWRITE STREAM LF{enc}\n"
+                "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
+        for method in (methods if memory is None else ({}, {"TLV_SMALL_JOIN_SIDE": "2"})):
+            case = f"computed key against text to the record's end, {name}, {method}"
+            out = os.path.join(work, "out.txt")
+            if os.path.exists(out):
+                os.remove(out)
+            status, errors = run(work, task, dict(method, LC_ALL="en_US.utf8"))
+            if status != 0:
+                fail(case, errors[-400:])
+                continue
+            got = sorted(l for l in read(out).decode(codec).split("\n") if l)
+            if got != expected:
+                fail(case, f"{len(got)} pairs, {len(expected)} expected; "
+                           f"first apart {sorted(set(got) ^ set(expected))[:4]}")
+    locale.setlocale(locale.LC_COLLATE, "C")
+
+
 def computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys(work):
     """A join key the task computes without a length (ToUpper of a delimited field) weighed by a
     sequence's table of one weight a byte (ASCII FOLDED) against a key delimited without a
@@ -9083,6 +9171,7 @@ for case in (merge_join_equals_gnu_join, sides_handed_over_through_ports,
              collated_computed_keys_without_a_length_pair_by_their_weights,
              computed_keys_without_a_length_pair_filled_with_delimited_and_fixed_keys,
              computed_keys_without_a_length_pair_weighed_with_delimited_and_fixed_keys,
+             computed_keys_without_a_length_pair_with_text_to_the_records_end,
              nullable_computed_keys_pair_only_as_nulls,
              nullable_derived_keys_of_a_length_pair_only_as_nulls,
              computed_keys_without_a_length_pair_through_changes_to_the_locale,
