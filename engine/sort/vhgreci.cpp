@@ -1713,9 +1713,11 @@ KeyDescList* vh_key_list_from_items(const KeyCompareHeader* header, int variable
           // Text at a fixed place weighed by a sequence's table of one weight a byte, in a
           // record that may end inside it: the bytes the record lacks weigh as the key fill
           // byte, as they do for a key compared by its bytes and for text running to the
-          // record's end (a shorter value is not simply the smaller).
+          // record's end (a shorter value is not simply the smaller); text of the records'
+          // EBCDIC code page by the code page's blank for a blank fill byte, as without a table.
           uint8_t fill[4] = {};
-          const int32_t fillWidth = recordsFill(keys->padByte, fill);
+          const int32_t fillWidth =
+              recordsFill(keys->padByte, fill, item.dataType == kTypeCharacter);
           weighToEnd(&part, static_cast<const uint8_t*>(item.routineParameter), 1, fill,
                      fillWidth);
         }

@@ -3446,8 +3446,9 @@ bool weighToRecordEndInCodePage(const JoinSideRun* left, JoinKeyItem* a, const J
            (key.kind == kJoinValueFixed || weighedWhereItLies(key));
   };
   uint8_t blank[4] = {};
-  const bool fixedApart =
-      a->kind == kJoinValueFixed && b->kind == kJoinValueFixed && a->length != b->length;
+  // (Two keys at fixed places, of one length too: a record that ends inside one is filled with
+  // the code page's blank, as its side's sort fills it.)
+  const bool fixedApart = a->kind == kJoinValueFixed && b->kind == kJoinValueFixed;
   if (keyFill != ' ' || (!weighedToRecordEnd(*a) && !weighedToRecordEnd(*b) && !fixedApart) ||
       !byTable(left, *a) || !byTable(right, *b) || sideBlank(left, blank) > 1 ||
       sideBlank(right, blank) > 1 ||

@@ -1634,8 +1634,9 @@ def code_page_keys_of_different_lengths_pair_filled_with_its_blank(work):
     under a sequence's table (ASCII FOLDED, EBCDIC) weighing the code page's bytes as they stand:
     the shorter pairs filled with the code page's blank (X'40'), weighed too ("ab  " with "AB    "
     folded; it paired with nothing longer: the pairing filled it with the weights of the byte
-    ' '). The pairs are python3's, in the table's order, by every method, sides sorted in memory
-    and through sortwork."""
+    ' '). So does a key of 6 characters in left records that end inside it. The pairs are
+    python3's, in the table's order, by every method, sides sorted in memory and through
+    sortwork."""
     rng = random.Random(6047)
     fold = bytes(b - 32 if 97 <= b <= 122 or (224 <= b <= 254 and b != 247) else b
                  for b in range(256))
@@ -1646,17 +1647,31 @@ def code_page_keys_of_different_lengths_pair_filled_with_its_blank(work):
     methods = ({}, {"TLV_HIGH_SPEED_JOIN": "1"}, {"TLV_HIGH_SPEED_JOIN": "2"},
                {"TLV_HIGH_SPEED_JOIN": "3"}, {"TLV_HIGH_SPEED_JOIN": "7"},
                {"TLV_SMALL_JOIN_SIDE": "1"}, {"TLV_SMALL_JOIN_SIDE": "2"})
-    for shorter in ("left", "right"):
-        lengths = {"left": 4 if shorter == "left" else 6, "right": 6 if shorter == "left" else 4}
-        records = {side: [(k[:lengths[side]].ljust(lengths[side]), p) for k, p in sides[side]]
-                   for side in sides}
-        for side, keyed in records.items():
-            with open(os.path.join(work, side + ".dat"), "wb") as f:
-                f.write("".join(k + p + "\n" for k, p in keyed).encode("cp037"))
+    for shorter in ("left", "right", "left records ending inside its key"):
+        if shorter == "left records ending inside its key":
+            # Keys of 6 characters after the payload, the left records ending where the key's
+            # text ends: the rest stands as X'40' in its side's sort and the pairing (it stood
+            # as the byte ' ' under a table, so "ab" paired with nothing).
+            records = {side: [(k[:6] if side == "left" else k[:6].ljust(6), p)
+                              for k, p in sides[side]] for side in sides}
+            for side, keyed in records.items():
+                with open(os.path.join(work, side + ".dat"), "wb") as f:
+                    f.write("".join(p + k + "\n" for k, p in keyed).encode("cp037"))
+            fields = ("/FIELDS lp 1 CHARACTER 6, lk 7 CHARACTER 6, rp 1 CHARACTER 6, "
+                      "rk 7 CHARACTER 6\n")
+        else:
+            lengths = {"left": 4 if shorter == "left" else 6,
+                       "right": 6 if shorter == "left" else 4}
+            records = {side: [(k[:lengths[side]].ljust(lengths[side]), p)
+                              for k, p in sides[side]] for side in sides}
+            for side, keyed in records.items():
+                with open(os.path.join(work, side + ".dat"), "wb") as f:
+                    f.write("".join(k + p + "\n" for k, p in keyed).encode("cp037"))
+            fields = (f"/FIELDS lk 1 CHARACTER {lengths['left']}, "
+                      f"lp {lengths['left'] + 1} CHARACTER 6, rk 1 CHARACTER {lengths['right']}, "
+                      f"rp {lengths['right'] + 1} CHARACTER 6\n")
         task = ("/INFILE left.dat STREAM LF ENCODING CP37USA\n/JOINKEYS lk\n"
-                "/INFILE right.dat STREAM LF ENCODING CP37USA\n/JOINKEYS rk\n"
-                f"/FIELDS lk 1 CHARACTER {lengths['left']}, lp {lengths['left'] + 1} CHARACTER 6, "
-                f"rk 1 CHARACTER {lengths['right']}, rp {lengths['right'] + 1} CHARACTER 6\n"
+                "/INFILE right.dat STREAM LF ENCODING CP37USA\n/JOINKEYS rk\n" + fields +
                 "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n"
                 "/REFORMAT LEFTSIDE:lp, RIGHTSIDE:rp\n")
         for sequence, weights in (("ASCII FOLDED", fold), ("EBCDIC", ebcdic)):

@@ -608,24 +608,34 @@ def code_page_text_to_end(work):
     join's pairing and its sides' sorts, by each way the join is run (a value ending before a
     character whose byte lies below 0x40 sorted after it, and "ab " lost its partners "ab" and
     "ab  ": the missing bytes stood as 0x20). So does such text at a fixed place of four bytes
-    in records shorter than it (its sorts filled the missing bytes with 0x20)."""
+    in records shorter than it (its sorts filled the missing bytes with 0x20), under a sequence's
+    table too (there its sorts and the pairing filled them with 0x20)."""
     rng = random.Random(5371)
     # Blanks behind a value, a character whose byte lies below the blank's (U+0080: 0x20) and
     # one just above it (U+00A0: 0x41), and an empty value.
     def key():
         return "".join(rng.choice(["a", "b", " ", "\u0080", "\u00a0"])
                        for _ in range(rng.randrange(0, 4)))
-    def filled(k, n):
-        return k.encode("cp037").ljust(n, b"\x40")
-    for named, length in (("", ""), (" ENCODING CP37USA", ""), ("", " 4"),
-                          (" ENCODING CP37USA", " 4")):
+    # Under a sequence's table (EBCDIC, weighing the code page's bytes as they stand) the fill
+    # is the code page's blank too, weighed (it was the byte ' ').
+    ebcdic = bytes((bytes([b]).decode("latin-1").encode("cp500")[0] if b != 124 else 0x6A)
+                   if b < 128 else 0x3F if b < 255 else 0xFF for b in range(256))
+    as_they_stand = bytes(range(256))
+    for named, length, sequence in (("", "", ""), (" ENCODING CP37USA", "", ""), ("", " 4", ""),
+                                    (" ENCODING CP37USA", " 4", ""), ("", " 4", "EBCDIC"),
+                                    (" ENCODING CP37USA", " 4", "EBCDIC")):
+        weights = ebcdic if sequence else as_they_stand
+        def filled(k, n, weights=weights):
+            return k.encode("cp037").ljust(n, b"\x40").translate(weights)
         where = " at a fixed place" if length else " to the record's end"
+        where += f" by {sequence}" if sequence else ""
+        collating = f"/COLLATINGSEQUENCE DEFAULT {sequence}\n" if sequence else ""
         text = f"CHARACTER{length}{named}"
         rows = [("P%03d" % i, key()) for i in range(300)]
         with open(os.path.join(work, "cp.txt"), "wb") as f:
             f.write("".join(p + k + "\n" for p, k in rows).encode("cp037"))
         case = f"CP37USA text{where}{named} sorted"
-        got = output(work, case, "/INFILE cp.txt STREAM LF ENCODING CP37USA\n"
+        got = output(work, case, collating + "/INFILE cp.txt STREAM LF ENCODING CP37USA\n"
                      f"/RECORDLAYOUT d {{ p CHARACTER 4, k {text} }}\n/KEYS d.k\n"
                      "/STABLE\n"
                      "/OUTFILE out.txt OVERWRITE STREAM LF ENCODING CP37USA\n/REFORMAT p\n")
@@ -644,7 +654,7 @@ def code_page_text_to_end(work):
                  if not any(same(lk, rk) for _, rk in sides["r"])]
         want += ["    " + rp for rp, rk in sides["r"]
                  if not any(same(lk, rk) for _, lk in sides["l"])]
-        task = ("/INFILE l.txt STREAM LF ENCODING CP37USA\n"
+        task = (collating + "/INFILE l.txt STREAM LF ENCODING CP37USA\n"
                 f"/RECORDLAYOUT lr {{ lp CHARACTER 4, lk {text} }}\n/JOINKEYS lk\n"
                 "/INFILE r.txt STREAM LF ENCODING CP37USA\n"
                 f"/RECORDLAYOUT rr {{ rp CHARACTER 4, rk {text} }}\n/JOINKEYS rk\n"
