@@ -2764,11 +2764,8 @@ bool sameLocaleChanges(const CollationTable* a, const CollationTable* b);
 bool collateRecordEndsAsCharacters(const JoinSideRun* left, JoinKeyItem* a,
                                    const JoinSideRun* right, JoinKeyItem* b) {
   const auto toEnd = [](const JoinSideRun* side, const JoinKeyItem& key) {
-    return key.kind == kJoinValueEvaluated && key.value != nullptr &&
-           key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
-           key.byLocale != 0 && byteChanges(key.localeChanges) && key.transform == nullptr &&
-           key.dataType == kTypeCharacter && key.valueRoutine == nullptr &&
-           side->keysBySource == nullptr && holdsRecordsText(side, key);
+    return textToRecordEnd(side, key) && key.byLocale != 0 && byteChanges(key.localeChanges) &&
+           key.transform == nullptr && key.valueRoutine == nullptr;
   };
   if (!toEnd(left, *a) || !toEnd(right, *b) ||
       !sameLocaleChanges(a->localeChanges, b->localeChanges))
@@ -3499,11 +3496,8 @@ bool collateRecordEndAtOwnLength(const JoinSideRun* side, JoinKeyItem* key,
 // sort collates its values at their own lengths.
 bool recordEndByLocale(const JoinSideRun* side, const JoinKeyItem& key) {
   uint8_t blank[4] = {};
-  return key.kind == kJoinValueEvaluated && key.value != nullptr &&
-         key.value->kind == kDescRecordField && key.value->slot[kFieldSlotFixed].word == 0 &&
-         key.byLocale != 0 && key.transform == nullptr && key.dataType == kTypeCharacter &&
-         key.valueRoutine == nullptr && side->keysBySource == nullptr &&
-         holdsRecordsText(side, key) && sideBlank(side, blank) <= 1 &&
+  return textToRecordEnd(side, key) && key.byLocale != 0 && key.transform == nullptr &&
+         key.valueRoutine == nullptr && sideBlank(side, blank) <= 1 &&
          !isEbcdicCodePage(vh_field_text_encoding(vhtask_current(), kEncodingDefaultAscii));
 }
 
